@@ -2,18 +2,26 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 
+#include "classroom/whiteboard/BoardControlsBar.h"
+#include "classroom/whiteboard/ScreenshotPanel.h"
 #include "whiteboard/CanvasTypes.h"
-#include "whiteboard/TActivePaintBox.h"
 #include "whiteboard/PaintObjectList.h"
+#include "whiteboard/TActivePaintBox.h"
 #include "whiteboard/WhiteboardToolBar.h"
+#include "whiteboard/boards/BoardSet.h"
+#include "whiteboard/boards/BoardSetDelegate.h"
+#include "whiteboard/boards/ClipArtPicker.h"
+#include "whiteboard/boards/NewWhiteboardPanel.h"
 #include "wire/PaintObjectHeader.h"
 
 namespace veltrin {
@@ -21,21 +29,28 @@ namespace veltrin {
 class ClassroomView;
 class DefaultFlags;
 class OutgoingCommands;
+class UserInterface;
 
 // What the whiteboard needs from the controller, read when it is needed.
 struct WhiteboardLinks {
     std::function<OutgoingCommands*()> connection;  // the live main connection, or null
-    std::function<bool()> boardAllowed;              // the local user's whiteboard permission
-    std::function<QString(int uid)> fullNameOf;      // a participant's name, empty when unknown
+    std::function<bool()> boardAllowed;             // the local user's whiteboard permission
+    std::function<QString(int uid)> fullNameOf;     // a participant's name, empty when unknown
+    std::function<bool()> live;                     // a live session (not a playback); live when unset
+    std::function<std::int32_t()> userType;         // the local user's type (above 0: moderator)
+    UserInterface* ui = nullptr;                    // alerts and file pickers
+    std::function<void(const std::string& text, double seconds)> toast;
+    std::function<void(const std::string& text)> errorMessage;  // a chat line in the error style
+    std::function<void()> showWhiteboardView;                   // the classroom shows its whiteboard page when chosen
+    std::function<void()> blinkWhiteboardView;
 };
 
-// The whiteboard of the classroom window: the canvas and its tool bar on the whiteboard page, the
-// objects of the boards, the tool actions, the canvas's delegate (which sends every local change to
-// the room) and the handling of the room's object, reorder and pointer commands.
-//
-// Boards are kept as a plain map from board index to object list; board 1 is shown until the
-// board set says otherwise.
-class WhiteboardFeature final : public QObject, private wb::ActivePaintDelegate {
+// The whiteboard of the classroom window: the canvas with its tool bar and board controls on the
+// whiteboard page, the tool actions, the canvas's delegate (which sends every local change to the
+// room), the room's object, reorder and pointer commands, and the board set — which board is shown,
+// the board list, and the board commands in both directions. The canvas draws and edits the board
+// set's current board; the board set answers to this class for everything the user sees.
+class WhiteboardFeature final : public QObject, private wb::ActivePaintDelegate, private wb::BoardSetDelegate {
     Q_OBJECT
 
 public:
@@ -51,10 +66,48 @@ public:
 
     wb::TActivePaintBox* canvas() const { return canvas_; }
     wb::WhiteboardToolBar* toolBar() const { return toolBar_; }
-    std::int32_t MyBoardIndex() const { return myBoardIndex_; }
-    // Shows board `index` (an empty one the first time).
-    void showBoard(std::int32_t index);
-    std::shared_ptr<wb::PaintObjectList> board(std::int32_t index) const;
+    BoardControlsBar* controls() const { return controls_; }
+    wb::BoardSet& boards() { return *boards_; }
+    const wb::BoardSet& boards() const { return *boards_; }
+    std::int32_t MyBoardIndex() const { return boards_->myBoardIndex(); }
+    // How many times a board was shown (tests wait on it).
+    int displayCount() const { return displayCount_; }
+
+    // ---- the room's board commands (main thread)
+    void Safe_SwitchToBoard(std::int32_t boardIndex);
+    void Safe_DeleteBoardFromList(std::int32_t boardIndex);
+    void Safe_LoadServerBoard(const TBoardSnapshot& board);
+    void Safe_LoadSingleBoard(const TBoardSnapshot& board);
+    void Safe_CreateXBoard(const TNewBoard& board, std::int32_t fromUid);
+    void Safe_SetBoardRotation(std::int32_t boardIndex, std::int32_t imageType);
+    void Safe_ClearWhiteboard(std::int32_t boardIndex, std::int32_t clearType);
+    void Safe_SlideAnswer(std::int32_t result);
+
+    // ---- board actions
+    void WBComboChanged(std::int32_t tag);
+    void acWBScale(std::int32_t tag);
+    void acwbToggleMarkup();
+    void acWBRotate(std::int32_t step);
+    void wbacRemoveAllBoards();
+    void wbacRemoveWhiteboard();
+    void wbacRemoveMarkup();
+    // Opens the new-whiteboard sheet; its Create sends the board.
+    void wbacNewWhiteboard();
+    bool acWhiteboardCreate(const wb::NewBoardRequest& request);
+    wb::NewWhiteboardPanel* newWhiteboardPanel() const { return newBoardPanel_; }
+    // Opens the screenshot sheet over the displays there are; its OK captures.
+    void wbacScreenShot();
+    // Captures the chosen display (after hiding the window and waiting, when asked) and places it.
+    void acScreenShotOK(const ScreenshotOptions& options);
+    ScreenshotPanel* screenshotPanel() const { return screenshotPanel_; }
+    bool screenshotPending() const { return screenshotPending_; }
+    void wbacClipart();
+    void wbacAddClipartItem(const QImage& picture);
+    QWidget* clipArtWindow() const { return clipArtWindow_; }
+    wb::ClipArtPicker* clipArtPicker() const { return clipArtPicker_; }
+    // The application menu's exports: each asks for a "pdf" file name first.
+    bool exportCurrentBoard();
+    bool ExportAllBoardsToPDFFile();
 
     // ---- the room's commands (main thread)
     void Safe_PaintXObject(const TPaintObjectHeader& header, const Bytes& body);
@@ -80,9 +133,6 @@ public:
     void UpdateCanvasDefaultColorsAndSizes();
     void pasteTextFromClipboard();
 
-    // The board-set actions of the general context menu; set by whoever owns the board set.
-    std::function<void()> removeAllMarkup;
-    std::function<void()> removeWhiteboard;
     // The context menu shown last (tests look at it).
     QMenu* lastContextMenu() const { return lastMenu_; }
 
@@ -96,6 +146,25 @@ private:
     void ActivePaint_ShowPopUpAtPoint(const QPoint& viewPoint) override;
     void ActivePaint_DetailsOfObject(const wb::TPaintObject& object, const QPoint& viewPoint) override;
     void ActivePaint_CanvasModeChangedTo(std::int32_t mode) override;
+
+    // BoardSetDelegate
+    bool runAlert(const wb::BoardAlert& alert) override;
+    void showToast(const std::string& text, double seconds) override;
+    void addErrorMessage(const std::string& text) override;
+    void boardListChanged(const wb::BoardList& list, std::int32_t selectedTag) override;
+    void repaintCanvas() override;
+    void displayWhiteboard(bool readOnly) override;
+    void blinkWhiteboardView() override;
+    void setMarkupButtonImage(const std::string& imageName) override;
+    void setScaleControls(std::int32_t chosenType) override;
+    void showPointer(std::int32_t x, std::int32_t y, bool show, std::int32_t pointerIndex) override;
+    void placeImageObject(const QImage& picture, const QPointF& boardPoint) override;
+
+    // The board set works from the session as it is now (connection, permission, mode).
+    wb::BoardSet& syncedBoards();
+    // The canvas takes the board set's board: size, scale type, background, markup.
+    void showBoardOnCanvas();
+    void placeClipArtWindow();
 
     void createCanvas();
     // The connection to send through, when the local user may draw.
@@ -111,12 +180,22 @@ private:
     QPointer<wb::TActivePaintBox> canvas_;
     QPointer<wb::WhiteboardToolBar> toolBar_;
     QPointer<QMenu> lastMenu_;
-    std::map<std::int32_t, std::shared_ptr<wb::PaintObjectList>> boards_;
-    std::int32_t myBoardIndex_ = 1;
+    QPointer<BoardControlsBar> controls_;
+    QPointer<wb::NewWhiteboardPanel> newBoardPanel_;
+    QPointer<ScreenshotPanel> screenshotPanel_;
+    QPointer<QWidget> clipArtWindow_;
+    QPointer<wb::ClipArtPicker> clipArtPicker_;
+    std::vector<platform::DisplayInfo> displays_;
+    bool screenshotPending_ = false;
+    int displayCount_ = 0;
     Tool chosenTool_ = Tool::Arrow;
     int storedPenWidth_;
     int storedTextSize_;
     int storedHighlighterWidth_;
+    // A folder of this classroom's own: two clients on one machine (or in one test) must not
+    // overwrite or remove each other's board files.
+    QTemporaryDir boardFolder_;
+    std::unique_ptr<wb::BoardSet> boards_;
 };
 
 }  // namespace veltrin
