@@ -10,8 +10,8 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/WelcomeArea.h"
-#include "app/core/Branding.h"
-#include "app/core/VeltrinTools.h"
+#include "core/Branding.h"
+#include "core/VeltrinTools.h"
 #include "wire/Log.h"
 
 namespace veltrin {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/Classroom.h"
-#include "app/core/DefaultFlags.h"
-#include "app/core/LaunchLink.h"
-#include "app/core/SessionParameters.h"
+#include "core/Classroom.h"
+#include "core/DefaultFlags.h"
+#include "core/LaunchLink.h"
+#include "core/SessionParameters.h"
 
 namespace veltrin {
 

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/core/MenuRules.h"
+#include "core/MenuRules.h"
 
 namespace veltrin {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/core/UserInterface.h"
+#include "core/UserInterface.h"
 
 namespace veltrin {
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/Branding.h"
-#include "app/core/Classroom.h"
+#include "core/Branding.h"
+#include "core/Classroom.h"
 
 namespace veltrin {
 namespace {

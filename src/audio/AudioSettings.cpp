@@ -1,6 +1,6 @@
 #include "audio/AudioSettings.h"
 
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 
 namespace veltrin::audio {
 

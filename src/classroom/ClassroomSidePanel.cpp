@@ -3,8 +3,8 @@
 #include <QInputDialog>
 #include <QLayout>
 
-#include "app/core/Resources.h"
-#include "app/core/UserInterface.h"
+#include "core/Resources.h"
+#include "core/UserInterface.h"
 #include "classroom/ClassroomView.h"
 #include "classroom/chat/NotesPanel.h"
 #include "classroom/chat/TextChatView.h"

@@ -9,9 +9,9 @@
 
 #include <thread>
 
-#include "app/core/DefaultFlags.h"
-#include "app/core/UserInterface.h"
-#include "app/core/VeltrinTools.h"
+#include "core/DefaultFlags.h"
+#include "core/UserInterface.h"
+#include "core/VeltrinTools.h"
 #include "classroom/ClassroomView.h"
 #include "classroom/MainLink.h"
 #include "classroom/MainThread.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/Classroom.h"
-#include "app/core/SessionParameters.h"
+#include "core/Classroom.h"
+#include "core/SessionParameters.h"
 #include "classroom/ClassroomView.h"
 #include "classroom/MainThreadMarshaller.h"
 #include "classroom/ClassroomSidePanel.h"

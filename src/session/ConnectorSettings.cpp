@@ -1,6 +1,6 @@
 #include "session/ConnectorSettings.h"
 
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 
 namespace veltrin {
 

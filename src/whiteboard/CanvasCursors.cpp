@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 
 namespace veltrin::wb {
 

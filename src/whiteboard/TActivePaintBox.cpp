@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "platform/KeyCodes.h"
 #include "whiteboard/CanvasCursors.h"
 #include "whiteboard/CanvasTextField.h"

@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "whiteboard/TPaintObject.h"
 
 namespace veltrin::wb {

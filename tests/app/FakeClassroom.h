@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Classroom.h"
-#include "app/core/SessionParameters.h"
+#include "core/Classroom.h"
+#include "core/SessionParameters.h"
 
 namespace veltrin::testing {
 

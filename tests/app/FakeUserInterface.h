@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/UserInterface.h"
+#include "core/UserInterface.h"
 
 namespace veltrin::testing {
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "app/MainMenu.h"
-#include "app/core/MenuRules.h"
+#include "core/MenuRules.h"
 
 namespace veltrin {
 namespace {

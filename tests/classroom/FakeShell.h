@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "app/core/Classroom.h"
-#include "app/core/DefaultFlags.h"
-#include "app/core/SessionParameters.h"
-#include "app/core/UserInterface.h"
+#include "core/Classroom.h"
+#include "core/DefaultFlags.h"
+#include "core/SessionParameters.h"
+#include "core/UserInterface.h"
 
 namespace veltrin::testing {
 

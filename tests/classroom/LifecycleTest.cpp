@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
 #include "platform/KeyCodes.h"

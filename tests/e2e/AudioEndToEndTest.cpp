@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "audio/AudioFormat.h"
 #include "audio/PortAudioDeviceFactory.h"
 #include "audio/SetupTestSample.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 #include "audio/AudioSettings.h"
 #include "audio/AudioStatus.h"
 #include "classroom/MainThread.h"

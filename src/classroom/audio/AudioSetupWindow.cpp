@@ -11,8 +11,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/core/DefaultFlags.h"
-#include "app/core/Resources.h"
+#include "core/DefaultFlags.h"
+#include "core/Resources.h"
 #include "audio/AudioFormat.h"
 #include "audio/SetupTestSample.h"
 #include "classroom/MainThread.h"

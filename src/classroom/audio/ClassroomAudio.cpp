@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QToolButton>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "classroom/ClassroomViewController.h"
 #include "session/TSocketConnector.h"
 

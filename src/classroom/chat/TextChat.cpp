@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/core/UserInterface.h"
+#include "core/UserInterface.h"
 #include "classroom/chat/TextChatExport.h"
 #include "session/OutgoingCommands.h"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 
 namespace veltrin {
 

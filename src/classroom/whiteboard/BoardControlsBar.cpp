@@ -9,7 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "whiteboard/boards/BoardList.h"
 
 namespace veltrin {

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/core/UserInterface.h"
+#include "core/UserInterface.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "platform/screen/ScreenCapture.h"

@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QSpinBox>
 
-#include "app/core/DefaultFlags.h"
-#include "app/core/VeltrinTools.h"
+#include "core/DefaultFlags.h"
+#include "core/VeltrinTools.h"
 #include "classroom/ClassroomView.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "session/OutgoingCommands.h"

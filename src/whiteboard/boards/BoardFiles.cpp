@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 #include "wire/Log.h"
 
 namespace veltrin::wb {

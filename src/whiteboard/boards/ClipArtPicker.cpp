@@ -4,7 +4,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 
 namespace veltrin::wb {
 

@@ -15,7 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "whiteboard/boards/BoardRules.h"
 
 namespace veltrin::wb {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 #include "classroom/audio/AudioFeature.h"
 #include "session/OutgoingCommands.h"
 #include "tests/audio/FakeAudioDevices.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 #include "classroom/audio/AudioSetupWindow.h"
 #include "classroom/audio/VolumeSlider.h"
 #include "tests/audio/FakeAudioDevices.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/UserInterface.h"
+#include "core/UserInterface.h"
 #include "classroom/chat/TextChat.h"
 #include "session/OutgoingCommands.h"
 #include "wire/Records.h"

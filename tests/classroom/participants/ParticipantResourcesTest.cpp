@@ -7,7 +7,7 @@
 #include <QImageReader>
 #include <QSet>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "classroom/participants/ParticipantIcons.h"
 #include "classroom/participants/ParticipantRow.h"
 #include "platform/sound/SoundPlayer.h"

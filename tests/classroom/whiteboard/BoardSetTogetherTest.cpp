@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "app/core/MenuRules.h"
-#include "app/core/Resources.h"
+#include "core/MenuRules.h"
+#include "core/Resources.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
 #include "classroom/whiteboard/BoardControlsBar.h"

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 
-#include "app/core/Resources.h"
+#include "core/Resources.h"
 #include "whiteboard/boards/ClipArtPicker.h"
 
 namespace veltrin::wb {

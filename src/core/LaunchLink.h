@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/core/SessionParameters.h"
+#include "core/SessionParameters.h"
 
 namespace veltrin {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "FakeUserInterface.h"
+#include "tests/app/FakeUserInterface.h"
 #include "tests/support/LogCapture.h"
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 
 namespace veltrin {
 namespace {

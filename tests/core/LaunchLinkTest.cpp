@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/core/LaunchLink.h"
+#include "core/LaunchLink.h"
 
 namespace veltrin {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/core/MenuRules.h"
+#include "core/MenuRules.h"
 
 class QWidget;
 

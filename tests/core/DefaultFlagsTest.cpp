@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tests/support/LogCapture.h"
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 
 namespace veltrin {
 namespace {

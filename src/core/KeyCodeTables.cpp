@@ -1,7 +1,7 @@
 #include <array>
 #include <utility>
 
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 
 namespace veltrin::VeltrinTools {
 namespace {

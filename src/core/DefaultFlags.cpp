@@ -1,11 +1,11 @@
-#include "app/core/DefaultFlags.h"
+#include "core/DefaultFlags.h"
 
 #include <QVariant>
 
 #include <array>
 #include <variant>
 
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 #include "wire/Log.h"
 
 namespace veltrin {

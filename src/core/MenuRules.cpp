@@ -1,4 +1,4 @@
-#include "app/core/MenuRules.h"
+#include "core/MenuRules.h"
 
 namespace veltrin {
 

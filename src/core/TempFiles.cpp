@@ -2,7 +2,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 #include "wire/Log.h"
 
 namespace veltrin::VeltrinTools {

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "app/core/MenuRules.h"
+#include "core/MenuRules.h"
 
 namespace veltrin {
 namespace {

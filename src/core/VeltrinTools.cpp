@@ -1,9 +1,9 @@
-#include "app/core/VeltrinTools.h"
+#include "core/VeltrinTools.h"
 
 #include <array>
 
-#include "app/core/DefaultFlags.h"
-#include "app/core/UserInterface.h"
+#include "core/DefaultFlags.h"
+#include "core/UserInterface.h"
 #include "wire/Handshake.h"
 
 namespace veltrin::VeltrinTools {

@@ -1,4 +1,4 @@
-#include "app/core/LaunchLink.h"
+#include "core/LaunchLink.h"
 
 #include <QDir>
 #include <QUrl>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/core/Branding.h"
+#include "core/Branding.h"
 
 namespace veltrin {
 namespace {
