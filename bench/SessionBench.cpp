@@ -57,7 +57,7 @@ public:
     void Safe_SetClientRecord(const TClientRecord&) override {}
     void Safe_UpdateNeeded(const std::string&, const std::string&) override {}
     std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid) override {
-        return std::make_unique<CountingHandler>(std::make_unique<CommandHandler>(classroom, uid, rid), frames);
+        return std::make_unique<CountingHandler>(classroom.createHandler(uid, rid), frames);
     }
     NullClassroom classroom;
     std::atomic<long> frames{0};

@@ -6,6 +6,7 @@
 #include "core/Resources.h"
 #include "core/UserInterface.h"
 #include "classroom/ClassroomView.h"
+#include "classroom/SessionContext.h"
 #include "classroom/chat/NotesPanel.h"
 #include "classroom/chat/TextChatView.h"
 #include "classroom/participants/ParticipantListModel.h"
@@ -16,13 +17,13 @@
 
 namespace veltrin {
 
-ClassroomSidePanel::ClassroomSidePanel(SidePanelHost& host, UserInterface& ui, ClassroomView& view)
-    : host_(host),
-      ui_(ui),
+ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& view)
+    : context_(context),
+      ui_(context.ui()),
       view_(view),
       model_(static_cast<ParticipantModelHost&>(*this)),
       actions_(model_, static_cast<ParticipantModelHost&>(*this), static_cast<ParticipantActionsUi&>(*this)),
-      chat_(static_cast<TextChatSession&>(*this), static_cast<TextChatDisplay&>(*this), ui),
+      chat_(static_cast<TextChatSession&>(*this), static_cast<TextChatDisplay&>(*this), ui_),
       rows_(std::make_unique<ParticipantListModel>(model_)) {
     list_ = new ParticipantListView(*rows_, actions_);
     listPanel_ = new ParticipantListPanel(model_, list_, view.participantsHolder());
@@ -43,17 +44,20 @@ void ClassroomSidePanel::resetForJoin(int localUid, int localUserType, bool play
     listPanel_->refresh();
 }
 
-void ClassroomSidePanel::playSound(const std::string& name) {
-    const QString path = resourcePath(ResourceFolder::Sounds, QString::fromStdString(name));
-    if (path.isEmpty()) {
-        logf("sound missing: %s", name.c_str());
-        return;
-    }
-    if (!sounds_) sounds_ = std::make_unique<SystemSoundPlayer>();
-    sounds_->play(path);
+void ClassroomSidePanel::updateMyControls() { context_.updateMyControls(); }
+void ClassroomSidePanel::displayToast(const std::string& text, double seconds) {
+    context_.Safe_DisplayToast(text, seconds);
 }
-
-void ClassroomSidePanel::setSoundPlayer(std::unique_ptr<SoundPlayer> player) { sounds_ = std::move(player); }
+void ClassroomSidePanel::localUserTypeChanged(int userType) { context_.setOwnUserType(userType); }
+bool ClassroomSidePanel::isMicActive() const { return context_.micActive(); }
+OutgoingCommands* ClassroomSidePanel::connection() { return context_.liveConnection(); }
+OutgoingCommands* ClassroomSidePanel::outgoing() { return context_.liveConnection(); }
+int ClassroomSidePanel::localUid() const { return context_.ownUid(); }
+int ClassroomSidePanel::localUserType() const { return context_.ownUserType(); }
+bool ClassroomSidePanel::isPlayback() const { return context_.isPlayback(); }
+bool ClassroomSidePanel::showsDisconnectionNotification() const {
+    return context_.showsDisconnectionNotification();
+}
 
 void ClassroomSidePanel::participantListRefreshed() {
     rows_->reload();
@@ -61,7 +65,7 @@ void ClassroomSidePanel::participantListRefreshed() {
     view_.setCounters(model_.handsCount(), model_.positiveCount(), model_.negativeCount());
     std::vector<std::pair<int, QString>> receivers;
     for (const TUserItem& item : model_.users())
-        if (item.UID != host_.localUid()) receivers.emplace_back(item.UID, QString::fromStdString(item.FullName));
+        if (item.UID != context_.ownUid()) receivers.emplace_back(item.UID, QString::fromStdString(item.FullName));
     chatView_->setReceivers(receivers);
     emit participantsRefreshed();
 }
@@ -74,7 +78,7 @@ void ClassroomSidePanel::showMessage(const std::string& title, const std::string
 void ClassroomSidePanel::openPrivateNote(int uid) { chat_.SendPrivateMsg(1, uid); }
 void ClassroomSidePanel::openPrivateText(int uid) { chat_.SendPrivateMsg(0, uid); }
 // Watching a participant's webcam arrives with video.
-void ClassroomSidePanel::watchVideo(int) { host_.displayToast("Tool not allowed.", 1.5); }
+void ClassroomSidePanel::watchVideo(int) { context_.Safe_DisplayToast("Tool not allowed.", 1.5); }
 
 std::optional<std::string> ClassroomSidePanel::askKickReason(const std::string& prompt) {
     QInputDialog dialog(view_.window());
@@ -92,7 +96,7 @@ std::optional<std::string> ClassroomSidePanel::fullNameOf(int uid) const {
 
 void ClassroomSidePanel::toggleNotes() {
     if (!notes_) notes_ = new NotesPanel(chat_, view_.window());
-    notes_->updateControls(host_.localUserType() >= 1000);
+    notes_->updateControls(context_.ownUserType() >= 1000);
     notes_->toggle();
 }
 
@@ -109,10 +113,10 @@ void ClassroomSidePanel::chatLineArrived() {
 void ClassroomSidePanel::blinkNotesButton() { view_.blinkControl(ClassroomControl::Notes); }
 void ClassroomSidePanel::chatControlsChanged() {
     chatView_->updateControls();
-    if (notes_) notes_->updateControls(host_.localUserType() >= 1000);
+    if (notes_) notes_->updateControls(context_.ownUserType() >= 1000);
 }
 void ClassroomSidePanel::showToast(const QString& text, double seconds) {
-    host_.displayToast(text.toStdString(), seconds);
+    context_.Safe_DisplayToast(text.toStdString(), seconds);
 }
 std::optional<QString> ClassroomSidePanel::askForText(const QString& prompt) {
     return askForMessageText(view_.window(), prompt);

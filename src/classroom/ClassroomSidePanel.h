@@ -14,6 +14,7 @@
 namespace veltrin {
 
 class ClassroomView;
+class SessionContext;
 class ParticipantListModel;
 class NotesPanel;
 class ParticipantListPanel;
@@ -22,25 +23,9 @@ class SoundPlayer;
 class TextChatView;
 class UserInterface;
 
-// What the side panel needs from the classroom controller.
-class SidePanelHost {
-public:
-    virtual ~SidePanelHost() = default;
-    // The main connection while it runs in a live session, else null.
-    virtual OutgoingCommands* liveConnection() = 0;
-    virtual void displayToast(const std::string& text, double seconds) = 0;
-    virtual int localUid() const = 0;
-    virtual int localUserType() const = 0;
-    virtual void setLocalUserType(int userType) = 0;
-    virtual bool isPlayback() const = 0;
-    virtual bool showsDisconnectionNotification() const = 0;
-    virtual bool isMicActive() const = 0;
-    virtual void updateMyControls() = 0;
-};
-
 // The side panel of the classroom: the participants with their list, menu and actions, and the
 // text chat with its notes. It owns the models and their widgets (placed into the view's holders)
-// and answers their hosts' questions from the controller.
+// and answers their hosts' questions from the session context.
 class ClassroomSidePanel final : public QObject,
                                  private ParticipantModelHost,
                                  private ParticipantActionsUi,
@@ -49,7 +34,7 @@ class ClassroomSidePanel final : public QObject,
     Q_OBJECT
 
 public:
-    ClassroomSidePanel(SidePanelHost& host, UserInterface& ui, ClassroomView& view);
+    ClassroomSidePanel(SessionContext& context, ClassroomView& view);
     ~ClassroomSidePanel() override;
 
     ParticipantModel& participants() { return model_; }
@@ -60,11 +45,6 @@ public:
     ParticipantListPanel* listPanel() const { return listPanel_; }
     TextChatView* chatView() const { return chatView_; }
 
-    // Plays one of the named notice sounds ("sndEnter.aiff" …) from the sounds folder; a name
-    // without a file is logged and skipped. The desktop's sound output is opened on first use.
-    void playSound(const std::string& name);
-    // Tests hear the sounds through a recorder instead.
-    void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
 
 signals:
     // The participant list was refreshed from the model.
@@ -82,11 +62,11 @@ public:
 private:
     // ParticipantModelHost
     void participantListRefreshed() override;
-    void updateMyControls() override { host_.updateMyControls(); }
-    void displayToast(const std::string& text, double seconds) override { host_.displayToast(text, seconds); }
-    void localUserTypeChanged(int userType) override { host_.setLocalUserType(userType); }
-    bool isMicActive() const override { return host_.isMicActive(); }
-    OutgoingCommands* connection() override { return host_.liveConnection(); }
+    void updateMyControls() override;
+    void displayToast(const std::string& text, double seconds) override;
+    void localUserTypeChanged(int userType) override;
+    bool isMicActive() const override;
+    OutgoingCommands* connection() override;
 
     // ParticipantActionsUi
     void showMessage(const std::string& title, const std::string& text, const std::string& button) override;
@@ -96,12 +76,12 @@ private:
     std::optional<std::string> askKickReason(const std::string& prompt) override;
 
     // TextChatSession
-    OutgoingCommands* outgoing() override { return host_.liveConnection(); }
-    int localUid() const override { return host_.localUid(); }
-    int localUserType() const override { return host_.localUserType(); }
-    bool isPlayback() const override { return host_.isPlayback(); }
+    OutgoingCommands* outgoing() override;
+    int localUid() const override;
+    int localUserType() const override;
+    bool isPlayback() const override;
     std::optional<std::string> fullNameOf(int uid) const override;
-    bool showsDisconnectionNotification() const override { return host_.showsDisconnectionNotification(); }
+    bool showsDisconnectionNotification() const override;
 
     // TextChatDisplay
     void chatLogChanged() override;
@@ -113,7 +93,7 @@ private:
     void showToast(const QString& text, double seconds) override;
     std::optional<QString> askForText(const QString& prompt) override;
 
-    SidePanelHost& host_;
+    SessionContext& context_;
     UserInterface& ui_;
     ClassroomView& view_;
     ParticipantModel model_;
@@ -125,7 +105,6 @@ private:
     TextChatView* chatView_ = nullptr;
     // Parented to the main window, which may go first at shutdown.
     QPointer<NotesPanel> notes_;
-    std::unique_ptr<SoundPlayer> sounds_;
 };
 
 }  // namespace veltrin

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "classroom/MainThreadMarshaller.h"
+#include "classroom/ConnectionMarshaller.h"
 #include "session/TSocketConnector.h"
 
 namespace veltrin {
@@ -13,7 +13,7 @@ namespace veltrin {
 // thread while its threads may be waiting for the main thread (see retire()).
 struct MainLink {
     // Declared first so that it outlives the connector and the threads that call it.
-    std::shared_ptr<MainThreadMarshaller> marshaller;
+    std::shared_ptr<ConnectionMarshaller> marshaller;
     std::unique_ptr<TSocketConnector> connector;
 
     std::mutex mutex;

@@ -223,14 +223,14 @@ TEST_F(Lifecycle, PushToTalkRequestsTheChannelOnceAndReleasesIt) {
     link(server.port());
     auto& c = open();
     ASSERT_TRUE(joined());
-    c.Safe_SetVoiceAllowed(true);
-    c.setMicCaptureRunning(true);
+    c.sidePanel().participants().Safe_SetVoiceAllowed(true);
+    c.features().setMicCaptureRunning(true);
     const int key = shell.settings.defPushToTalkKey();
-    EXPECT_FALSE(c.handlePushToTalkKey(key + 1, true, false));  // other keys pass through
-    EXPECT_TRUE(c.handlePushToTalkKey(key, true, false));
-    EXPECT_TRUE(c.handlePushToTalkKey(key, true, true));  // auto-repeat sends nothing more
-    c.Safe_StartMic();  // the server's grant
-    EXPECT_TRUE(c.handlePushToTalkKey(key, false, false));
+    EXPECT_FALSE(c.features().handlePushToTalkKey(key + 1, true, false));  // other keys pass through
+    EXPECT_TRUE(c.features().handlePushToTalkKey(key, true, false));
+    EXPECT_TRUE(c.features().handlePushToTalkKey(key, true, true));  // auto-repeat sends nothing more
+    c.audio().Safe_StartMic();  // the server's grant
+    EXPECT_TRUE(c.features().handlePushToTalkKey(key, false, false));
     auto count = [&](int command) {
         const auto cmds = server.commandsFrom(101);
         return std::count(cmds.begin(), cmds.end(), command);
@@ -243,11 +243,11 @@ TEST_F(Lifecycle, SessionTimerLetsToastsThroughAndCountsMinutes) {
     link(server.port());
     auto& c = open();
     ASSERT_TRUE(joined());
-    c.Safe_DisplayToast("held back", 1.0);
+    c.context().Safe_DisplayToast("held back", 1.0);
     EXPECT_TRUE(c.classroomView()->toastText().isEmpty());
     c.onSessionTimer();
     EXPECT_FALSE(c.toastsSuppressed());
-    c.Safe_DisplayToast("shown", 1.0);
+    c.context().Safe_DisplayToast("shown", 1.0);
     EXPECT_EQ(c.classroomView()->toastText(), QStringLiteral("shown"));
 }
 

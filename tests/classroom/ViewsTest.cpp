@@ -31,15 +31,15 @@ protected:
 TEST_F(Views, WhiteboardViewWithoutCanvasIsOnlyRecorded) {
     auto& c = make();
     c.onSessionTimer();  // toasts allowed
-    c._setView(ClassroomPage::WebBrowser);
+    c.views().setView(ClassroomPage::WebBrowser);
     EXPECT_EQ(c.classroomView()->visiblePage(), ClassroomPage::WebBrowser);
     EXPECT_EQ(c.classroomView()->toastText(), QStringLiteral("Guided Web Browser"));
-    c._setView(ClassroomPage::Whiteboard);
+    c.views().setView(ClassroomPage::Whiteboard);
     EXPECT_EQ(c.currentClassroomView(), ClassroomPage::Whiteboard);
     EXPECT_EQ(c.classroomView()->visiblePage(), ClassroomPage::WebBrowser);
 
     c.classroomView()->setWhiteboardCanvas(new QLabel(QStringLiteral("canvas")));
-    c._setView(ClassroomPage::Whiteboard);
+    c.views().setView(ClassroomPage::Whiteboard);
     EXPECT_EQ(c.classroomView()->visiblePage(), ClassroomPage::Whiteboard);
     EXPECT_EQ(c.classroomView()->toastText(), QStringLiteral("Whiteboard View"));
 }
@@ -47,31 +47,31 @@ TEST_F(Views, WhiteboardViewWithoutCanvasIsOnlyRecorded) {
 TEST_F(Views, TheCurrentViewAgainShowsNoToast) {
     auto& c = make();
     c.onSessionTimer();
-    c._setView(ClassroomPage::SharedScreen);
+    c.views().setView(ClassroomPage::SharedScreen);
     c.classroomView()->showToast(QString(), 0);  // clear the first one
     c.classroomView()->findChild<Toast*>()->dismiss();
-    c._setView(ClassroomPage::SharedScreen);
+    c.views().setView(ClassroomPage::SharedScreen);
     EXPECT_TRUE(c.classroomView()->toastText().isEmpty());
 }
 
 TEST_F(Views, ToastsWaitForTheSessionTimerAndPlaybackOnlyShowsForcedOnes) {
     auto& live = make();
-    live.Safe_DisplayToast("too early", 2);
+    live.context().Safe_DisplayToast("too early", 2);
     EXPECT_TRUE(live.classroomView()->toastText().isEmpty());
     live.onSessionTimer();
-    live.Safe_DisplayToast("later", 2);
+    live.context().Safe_DisplayToast("later", 2);
     EXPECT_EQ(live.classroomView()->toastText(), QStringLiteral("later"));
 
     auto& playback = make(ClassroomMode::Playback);
-    playback.Safe_DisplayToast("never", 2);
+    playback.context().Safe_DisplayToast("never", 2);
     EXPECT_TRUE(playback.classroomView()->toastText().isEmpty());
-    playback.Safe_ForceDisplayToast("forced", 2);
+    playback.context().forceToast("forced", 2);
     EXPECT_EQ(playback.classroomView()->toastText(), QStringLiteral("forced"));
 }
 
 TEST_F(Views, ToastGeometryFollowsItsText) {
     auto& c = make();
-    c.Safe_ForceDisplayToast("Tool not allowed.", 1.5);
+    c.context().forceToast("Tool not allowed.", 1.5);
     auto* toast = c.classroomView()->findChild<Toast*>();
     ASSERT_NE(toast, nullptr);
     const QSize text = QFontMetrics(toast->font()).size(Qt::TextSingleLine, QStringLiteral("Tool not allowed."));
@@ -84,10 +84,10 @@ TEST_F(Views, ToastGeometryFollowsItsText) {
 
 TEST_F(Views, SwitchingViewLeavesFullScreenFirst) {
     auto& c = make();
-    c.acFullScreen();
+    c.views().acFullScreen();
     EXPECT_TRUE(c.isFullScreen());
     EXPECT_TRUE(c.view()->findChild<QWidget*>(QStringLiteral("sidePanel"))->isHidden());
-    c._setView(ClassroomPage::WebBrowser);
+    c.views().setView(ClassroomPage::WebBrowser);
     EXPECT_FALSE(c.isFullScreen());
     EXPECT_FALSE(c.view()->findChild<QWidget*>(QStringLiteral("sidePanel"))->isHidden());
 }
@@ -95,7 +95,7 @@ TEST_F(Views, SwitchingViewLeavesFullScreenFirst) {
 TEST_F(Views, AttendeeSwitchesLocallyWithAShortToast) {
     auto& c = make();
     c.onSessionTimer();
-    c.acSwitchToView(ClassroomPage::SharedScreen);
+    c.views().acSwitchToView(ClassroomPage::SharedScreen);
     EXPECT_EQ(c.classroomView()->visiblePage(), ClassroomPage::SharedScreen);
     EXPECT_EQ(c.classroomView()->toastText(), QStringLiteral("Shared Screen"));
 }

@@ -12,12 +12,58 @@
 #include <string>
 #include <vector>
 
-#include "session/ClassroomEntryPoints.h"
+#include "session/CommandHandler.h"
+#include "session/features/AudioEntryPoints.h"
+#include "session/features/BreakoutEntryPoints.h"
+#include "session/features/BrowserEntryPoints.h"
+#include "session/features/ChatEntryPoints.h"
+#include "session/features/LibraryEntryPoints.h"
+#include "session/features/ParticipantEntryPoints.h"
+#include "session/features/PollEntryPoints.h"
+#include "session/features/RecorderEntryPoints.h"
+#include "session/features/ScreenShareEntryPoints.h"
+#include "session/features/SessionEntryPoints.h"
+#include "session/features/WhiteboardEntryPoints.h"
 
 namespace veltrin::test {
 
-class FakeClassroom final : public ClassroomEntryPoints {
+class FakeClassroom final : public SessionEntryPoints,
+                            public AccountEntryPoints,
+                            public NoticeEntryPoints,
+                            public ViewEntryPoints,
+                            public ReplyEntryPoints,
+                            public ParticipantEntryPoints,
+                            public AudioEntryPoints,
+                            public ChatEntryPoints,
+                            public PollEntryPoints,
+                            public BreakoutEntryPoints,
+                            public LibraryEntryPoints,
+                            public BrowserEntryPoints,
+                            public RecorderEntryPoints,
+                            public WhiteboardEntryPoints,
+                            public ScreenShareEntryPoints {
 public:
+    // Every feature's entry points, as a classroom with all features would provide them.
+    EntryPointSet entryPoints() {
+        EntryPointSet set;
+        set.provide<SessionEntryPoints>(this);
+        set.provide<AccountEntryPoints>(this);
+        set.provide<NoticeEntryPoints>(this);
+        set.provide<ViewEntryPoints>(this);
+        set.provide<ReplyEntryPoints>(this);
+        set.provide<ParticipantEntryPoints>(this);
+        set.provide<AudioEntryPoints>(this);
+        set.provide<ChatEntryPoints>(this);
+        set.provide<PollEntryPoints>(this);
+        set.provide<BreakoutEntryPoints>(this);
+        set.provide<LibraryEntryPoints>(this);
+        set.provide<BrowserEntryPoints>(this);
+        set.provide<RecorderEntryPoints>(this);
+        set.provide<WhiteboardEntryPoints>(this);
+        set.provide<ScreenShareEntryPoints>(this);
+        return set;
+    }
+
     std::vector<std::string> calls;
     std::map<int, TUserItem> users;
     std::set<NoticeSetting> enabledSettings;
@@ -271,6 +317,26 @@ private:
         out << ')';
         calls.push_back(out.str());
     }
+};
+
+inline constexpr DecoderInstaller kAllDecoders[] = {
+    installSessionDecoders, installParticipantDecoders, installChatDecoders,    installPollDecoders,
+    installBreakoutDecoders, installLibraryDecoders,   installBrowserDecoders, installRecorderDecoders,
+    installWhiteboardDecoders, installScreenShareDecoders,
+};
+
+// The dispatcher with every feature's decoders, calling into a fake classroom.
+class FakeDispatcher {
+public:
+    FakeDispatcher(FakeClassroom& classroom, int uid, int rid)
+        : entryPoints_(classroom.entryPoints()), handler_(CommandHandler::create(uid, rid, entryPoints_, kAllDecoders)) {}
+    void HandleInput(const TCommand& command, std::span<const std::uint8_t> payload) {
+        handler_->HandleInput(command, payload);
+    }
+
+private:
+    EntryPointSet entryPoints_;
+    std::unique_ptr<CommandHandler> handler_;
 };
 
 }  // namespace veltrin::test

@@ -296,7 +296,7 @@ std::vector<std::string> dispatch(const Row& row, int result) {
     fake.addUser(kOwn, "Me");
     fake.addUser(kAnn, "Ann");
     fake.enableAllSettings();
-    CommandHandler handler(fake, kOwn, 1001);
+    FakeDispatcher handler(fake, kOwn, 1001);
     TCommand cmd(row.id, static_cast<std::uint32_t>(row.sender), 0,
                  static_cast<std::uint32_t>(row.payload.size()));
     cmd.Result = static_cast<std::uint16_t>(result);
@@ -343,7 +343,7 @@ TEST(DispatchTruncation, EveryPrefixOfEveryPayloadIsHandledSafely) {
         fake.addUser(kOwn, "Me");
         fake.addUser(kAnn, "Ann");
         fake.enableAllSettings();
-        CommandHandler handler(fake, kOwn, 1001);
+        FakeDispatcher handler(fake, kOwn, 1001);
         for (std::size_t n = 0; n < row.payload.size(); ++n) {
             fake.calls.clear();
             TCommand cmd(row.id, static_cast<std::uint32_t>(row.sender), 0, static_cast<std::uint32_t>(n));

@@ -23,7 +23,7 @@ protected:
     }
 
     FakeClassroom fake;
-    CommandHandler handler{fake, 5, 1001};
+    FakeDispatcher handler{fake, 5, 1001};
 };
 
 TEST_F(FeaturesTest, BoardSnapshotKeepsEveryFieldImageAndObjectBody) {

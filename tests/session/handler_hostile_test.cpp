@@ -82,7 +82,7 @@ TEST(HostilePayloads, TakeWhatIsThereAndNothingMore) {
     for (const HostileCase& c : hostileCases()) {
         SCOPED_TRACE(c.name);
         FakeClassroom fake;
-        CommandHandler handler(fake, 5, 1001);
+        FakeDispatcher handler(fake, 5, 1001);
         handler.HandleInput(TCommand(c.id, 12, 0, static_cast<std::uint32_t>(c.payload.size())), c.payload);
         EXPECT_EQ(fake.calls, c.expected);
     }
@@ -97,7 +97,7 @@ TEST(HostilePayloads, ManyObjectsClaimedFewPresent) {
     board[countAt + 2] = 0xFF;
     board[countAt + 3] = 0x7F;
     FakeClassroom fake;
-    CommandHandler handler(fake, 5, 1001);
+    FakeDispatcher handler(fake, 5, 1001);
     handler.HandleInput(TCommand(159, 0, 0, static_cast<std::uint32_t>(board.size())), board);
     ASSERT_EQ(fake.boards.size(), 1u);
     EXPECT_EQ(fake.boards[0].ObjectCount, INT_MAX);
@@ -113,7 +113,7 @@ TEST(HostilePayloads, RandomBytesUnderEveryIdLeaveTheNextFrameIntact) {
     std::uniform_int_distribution<int> length(0, 3000);
     FakeClassroom fake;
     fake.addUser(12, "Ann");
-    CommandHandler handler(fake, 5, 1001);
+    FakeDispatcher handler(fake, 5, 1001);
     for (int id = 0; id <= 170; ++id) {
         for (int round = 0; round < 8; ++round) {
             Bytes payload(static_cast<std::size_t>(length(random)));

@@ -31,7 +31,7 @@ protected:
 
     LogCapture log;
     FakeClassroom fake;
-    CommandHandler handler{fake, kOwn, 1001};
+    FakeDispatcher handler{fake, kOwn, 1001};
 };
 
 TEST_F(ParticipantsTest, StatusPacksUpdateEveryKnownUserUntilTheDataSizeIsUsed) {
@@ -149,7 +149,7 @@ TEST_F(ParticipantsTest, MessageFromAnUnknownSenderKeepsAnEmptyNameAndIsLogged) 
 TEST(CommandHandlerLifetime, LogsItsRelease) {
     LogCapture log;
     FakeClassroom fake;
-    { CommandHandler handler(fake, kOwn, 1001); }
+    { FakeDispatcher handler(fake, kOwn, 1001); }
     EXPECT_EQ(log.lines(), std::vector<std::string>{"CommandHandler - dealloc"});
 }
 

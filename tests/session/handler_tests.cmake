@@ -6,4 +6,5 @@ veltrin_add_test(veltrin_session_handler_tests
     ${CMAKE_CURRENT_LIST_DIR}/handler_participants_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler_features_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler_hostile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/decoder_registry_test.cpp
   LIBS veltrin_session)

@@ -289,13 +289,13 @@ void AudioFeature::acMic() {
         c->send_SimpleCommand(host_.audioMicActive() ? kReleaseSpeakingChannel : kObtainSpeakingChannel);
 }
 
-void AudioFeature::_startMic() {
+void AudioFeature::Safe_StartMic() {
     if (audio::AudioConnector* c = connector()) c->startMic();
     setMicImage(audio::kMicImageActive);
     host_.setAudioMicActive(true);
 }
 
-void AudioFeature::_stopMic() {
+void AudioFeature::Safe_StopMic() {
     if (audio::AudioConnector* c = connector()) c->stopMic();
     host_.setAudioMicActive(false);
     setMicImage(audio::stoppedMicImage(audioState_));

@@ -10,6 +10,7 @@
 
 #include "audio/AudioConnector.h"
 #include "classroom/audio/AudioSetupWindow.h"
+#include "session/features/AudioEntryPoints.h"
 
 class QWidget;
 
@@ -55,7 +56,7 @@ public:
 // background, shows its status on the Mic button and in the chat, asks for and gives back the
 // speaking channel, and opens the audio setup test. Main thread only; the connector's threads
 // reach it through posts that are dropped once it is gone.
-class AudioFeature final : public QObject {
+class AudioFeature final : public QObject, public AudioEntryPoints {
 public:
     AudioFeature(AudioFeatureHost& host, DefaultFlags& settings, std::shared_ptr<audio::AudioDeviceFactory> devices);
     ~AudioFeature() override;
@@ -68,8 +69,8 @@ public:
     void dropConnector();
     // The Mic button: connects when the channel is not up, else asks for or gives back the floor.
     void acMic();
-    void _startMic();
-    void _stopMic();
+    void Safe_StartMic() override;
+    void Safe_StopMic() override;
     // Reconnect audio (menu): silenced disconnect, then after a second connectTheAudioAfterWizard.
     void reconnectAudio();
     void connectTheAudioAfterWizard();

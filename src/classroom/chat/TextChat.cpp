@@ -41,7 +41,8 @@ void TextChat::resetForJoin() {
 
 // ---- receiving and local lines
 
-void TextChat::UpdateTextView(TTextMessage message) {
+void TextChat::Safe_UpdateTextView(const TTextMessage& received) {
+    TTextMessage message = received;
     if (message.NameToUse.empty()) {
         if (auto name = session_.fullNameOf(message.FromUID)) message.NameToUse = std::move(*name);
     }
@@ -83,18 +84,18 @@ void TextChat::addLocalLine(int kind, const std::string& name, const std::string
     addLine(std::move(line));
 }
 
-void TextChat::AddErrorMessage(const std::string& text) { addLocalLine(TextKind::SystemError, "System Message", text); }
+void TextChat::Safe_AddErrorMessage(const std::string& text) { addLocalLine(TextKind::SystemError, "System Message", text); }
 
-void TextChat::AddNotificationMessage(const std::string& text) { addLocalLine(TextKind::Notification, {}, text); }
+void TextChat::Safe_AddNotificationMessage(const std::string& text) { addLocalLine(TextKind::Notification, {}, text); }
 
-void TextChat::ClearTextChatLog() {
+void TextChat::Safe_ClearTextChatLog() {
     chatLog_.clear();
     display_.chatLogChanged();
 }
 
 // ---- permissions
 
-void TextChat::SetChatStatus(int code) {
+void TextChat::Safe_SetChatStatus(int code) {
     chatStatus_ = code;
     display_.chatControlsChanged();
     switch (code) {
@@ -112,7 +113,7 @@ void TextChat::SetChatStatus(int code) {
     }
 }
 
-void TextChat::SetNotesStatus(int code) {
+void TextChat::Safe_SetNotesStatus(int code) {
     notesStatus_ = code;
     display_.chatControlsChanged();
     display_.showToast(code != 0 ? QStringLiteral("Session notes were disabled.")
@@ -236,7 +237,7 @@ void TextChat::ClearTextMessages() {
             {QStringLiteral("Local Only"), QStringLiteral("Cancel"), QStringLiteral("Clear All")},
             MessageStyle::Warning);
         if (choice == 0) {
-            ClearTextChatLog();
+            Safe_ClearTextChatLog();
         } else if (choice == 2) {
             // The server's echo clears every log, this one included.
             if (OutgoingCommands* out = session_.outgoing()) out->send_SimpleCommand(kClearTextMessagesCommand);
@@ -245,7 +246,7 @@ void TextChat::ClearTextMessages() {
     }
     const int choice = ui_.showMessage(title, QStringLiteral("You are about to clear the text messages. Please, confirm."),
                                        {QStringLiteral("Clear"), QStringLiteral("Cancel")}, MessageStyle::Warning);
-    if (choice == 0) ClearTextChatLog();
+    if (choice == 0) Safe_ClearTextChatLog();
 }
 
 bool TextChat::SaveTextMessagesToFile(std::optional<QString> path) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "classroom/chat/TextChatMenu.h"
+#include "session/features/ChatEntryPoints.h"
 #include "wire/TextMessage.h"
 
 namespace veltrin {
@@ -70,9 +71,9 @@ public:
 
 // The text chat and session notes of one classroom: both logs with their limits, sending public,
 // private and note messages, the typing indicator of the chat input, the permissions a moderator
-// sets, clearing and the export. The controller forwards its entry points here on the main thread;
+// sets, clearing and the export. It implements the chat entry points, which its marshaller brings to the main thread;
 // the widgets read the logs and state and forward the user's actions.
-class TextChat {
+class TextChat final : public ChatEntryPoints {
 public:
     static constexpr std::size_t kChatLogLimit = 101;
     static constexpr std::size_t kNotesLogLimit = 41;
@@ -89,12 +90,12 @@ public:
 
     // ---- entry points
     // A received message (commands 130, 131, 162).
-    void UpdateTextView(TTextMessage message);
-    void AddErrorMessage(const std::string& text);
-    void AddNotificationMessage(const std::string& text);
-    void SetChatStatus(int code);
-    void SetNotesStatus(int code);
-    void ClearTextChatLog();
+    void Safe_UpdateTextView(const TTextMessage& message) override;
+    void Safe_AddErrorMessage(const std::string& text) override;
+    void Safe_AddNotificationMessage(const std::string& text) override;
+    void Safe_SetChatStatus(int code) override;
+    void Safe_SetNotesStatus(int code) override;
+    void Safe_ClearTextChatLog() override;
 
     // ---- user actions
     // Sends the chat input as a public message. Answers whether it went out, so the input is cleared.

@@ -70,7 +70,7 @@ std::optional<TUserItem> ParticipantModel::getUserByID(int uid) const {
     return std::nullopt;
 }
 
-bool ParticipantModel::modifyUser(int uid, const std::function<void(TUserItem&)>& change) {
+bool ParticipantModel::Safe_ModifyUser(int uid, const std::function<void(TUserItem&)>& change) {
     TUserItem* user = find(uid);
     if (user == nullptr) return false;
     change(*user);
@@ -84,10 +84,10 @@ std::string ParticipantModel::negativeText() const { return "No: " + std::to_str
 
 void ParticipantModel::setSortOrder(SortOrder order) {
     sortOrder_ = order;
-    updateUserListView(true);
+    Safe_UpdateUserListView(true);
 }
 
-void ParticipantModel::addUserItem(const TUserItem& item) {
+void ParticipantModel::Safe_AddUserItem(const TUserItem& item) {
     if (TUserItem* existing = find(item.UID)) {
         *existing = item;
         return;
@@ -95,11 +95,11 @@ void ParticipantModel::addUserItem(const TUserItem& item) {
     users_.push_back(item);
 }
 
-void ParticipantModel::removeUserItem(int uid) {
+void ParticipantModel::Safe_RemoveUserItem(int uid) {
     std::erase_if(users_, [uid](const TUserItem& u) { return u.UID == uid; });
 }
 
-void ParticipantModel::updateUserListView(bool resort) {
+void ParticipantModel::Safe_UpdateUserListView(bool resort) {
     if (resort && sortOrder_ != SortOrder::Unsorted) {
         // Stable, and driven only by the "before" answer: the comparators answer "after" for equal
         // entries both ways round, which an unstable sort may not be given.
@@ -124,14 +124,14 @@ void ParticipantModel::assignHandNumbers() {
     }
 }
 
-void ParticipantModel::setMikeStatus(int uid, int status) {
+void ParticipantModel::Safe_SetMikeStatus(int uid, int status) {
     TUserItem* user = find(uid);
     if (user == nullptr) return;
     if (status == MikeStatus::Reset) status = user->VoiceAllowed ? MikeStatus::Allowed : MikeStatus::Forbidden;
     user->statusPack.Mike_Status = status;
 }
 
-void ParticipantModel::updateAudioStatusOfUser(int uid, int status) {
+void ParticipantModel::Safe_UpdateAudioStatusOfUser(int uid, int status) {
     TUserItem* user = find(uid);
     if (user == nullptr) return;
     user->VoiceAllowed = status == MikeStatus::Allowed;
@@ -142,20 +142,20 @@ void ParticipantModel::updateAudioStatusOfUser(int uid, int status) {
         host_.updateMyControls();
     }
     user->statusPack.Mike_Status = status;
-    updateUserListView(true);
+    Safe_UpdateUserListView(true);
 }
 
-void ParticipantModel::updateBoardStatusOfUser(int uid, bool allowed) {
+void ParticipantModel::Safe_UpdateBoardStatusOfUser(int uid, bool allowed) {
     TUserItem* user = find(uid);
     if (user == nullptr) return;
     user->BoardAllowed = allowed;
-    updateUserListView(false);
+    Safe_UpdateUserListView(false);
 }
 
-void ParticipantModel::updateMotionStatus(int uid, int motion) {
+void ParticipantModel::Safe_UpdateMotionStatus(int uid, int motion) {
     if (find(uid) == nullptr) return;
     const bool handsChanged = updateMotionStatusDecFirst(uid, motion, true);
-    updateUserListView(handsChanged);
+    Safe_UpdateUserListView(handsChanged);
 }
 
 bool ParticipantModel::updateMotionStatusDecFirst(int uid, int motion, bool decFirst) {
@@ -196,7 +196,7 @@ bool ParticipantModel::updateMotionStatusDecFirst(int uid, int motion, bool decF
     return handsChanged;
 }
 
-void ParticipantModel::clearMotions() {
+void ParticipantModel::Safe_ClearMotions() {
     handsCount_ = positiveCount_ = negativeCount_ = 0;
     for (TUserItem& user : users_) {
         user.statusPack.MotionStatus = Motion::None;
@@ -204,25 +204,25 @@ void ParticipantModel::clearMotions() {
         user.TickVisible = false;
         user.HandNumber = 0;
     }
-    updateUserListView(true);
+    Safe_UpdateUserListView(true);
 }
 
 void ParticipantModel::clearGreenTics() {
     for (TUserItem& user : users_) user.TickVisible = false;
-    updateUserListView(true);
+    Safe_UpdateUserListView(true);
 }
 
-void ParticipantModel::setGreenTickToUser(int uid) {
+void ParticipantModel::Safe_SetGreenTickToUser(int uid) {
     if (TUserItem* user = find(uid)) {
         user->TickVisible = true;
-        updateUserListView(false);
+        Safe_UpdateUserListView(false);
     }
 }
 
-void ParticipantModel::setOnlineStatusToUser(int uid, int status) {
+void ParticipantModel::Safe_SetOnlineStatusToUser(int uid, int status) {
     if (TUserItem* user = find(uid)) {
         user->OnlineStatus = status;
-        updateUserListView(false);
+        Safe_UpdateUserListView(false);
     }
 }
 
@@ -233,11 +233,11 @@ void ParticipantModel::setAppShareStatusToUser(int uid, int status) {
 void ParticipantModel::setTypingStatusOfUser(int uid, bool typing) {
     if (TUserItem* user = find(uid)) {
         user->TypingStatus = typing;
-        updateUserListView(false);
+        Safe_UpdateUserListView(false);
     }
 }
 
-void ParticipantModel::toggleModeratorStatusOfUser(int uid, int userType) {
+void ParticipantModel::Safe_ToggleModeratorStatusOfUser(int uid, int userType) {
     if (uid == localUid_) {
         boardAllowed_ = voiceAllowed_ = userType > 0;
         localUserType_ = userType;
@@ -257,10 +257,10 @@ void ParticipantModel::toggleModeratorStatusOfUser(int uid, int userType) {
             if (pack.Mike_Status != MikeStatus::Speaking) pack.Mike_Status = MikeStatus::Allowed;
         }
     }
-    updateUserListView(true);
+    Safe_UpdateUserListView(true);
 }
 
-void ParticipantModel::updateVideoStatus(int uid, bool isOn) {
+void ParticipantModel::Safe_UpdateVideoStatus(int uid, bool isOn) {
     TUserItem* user = find(uid);
     if (user == nullptr) return;
     user->statusPack.Video_Status = isOn ? 4 : 2;
@@ -270,7 +270,12 @@ void ParticipantModel::updateVideoStatus(int uid, bool isOn) {
                                 : user->FullName + " stopped their video.",
                            kVideoToastSeconds);
     }
-    updateUserListView(false);
+    Safe_UpdateUserListView(false);
+}
+
+void ParticipantModel::Safe_BreakoutRoomsStatus(bool allowed) {
+    setBreakoutRoomsAllowed(allowed);
+    host_.updateMyControls();
 }
 
 }  // namespace veltrin

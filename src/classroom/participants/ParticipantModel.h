@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/features/ParticipantEntryPoints.h"
 #include "wire/Records.h"
 
 namespace veltrin {
@@ -60,11 +61,22 @@ public:
 };
 
 // The participants of the room with their live status, the motion counters, the sort order and the
-// own user's permissions. Main thread only: the controller's Safe_ entry points forward here 1:1
-// once they have been marshalled. Events for an unknown uid change nothing.
-class ParticipantModel {
+// own user's permissions. Main thread only: it implements the participants'
+// entry points, which its marshaller brings here from the reader thread. Events for an unknown uid change nothing.
+class ParticipantModel final : public ParticipantEntryPoints {
 public:
     explicit ParticipantModel(ParticipantModelHost& host) : host_(host) {}
+
+    // ---- entry points whose state lives in the model's simple fields
+    std::optional<TUserItem> Safe_GetUserByID(int uid) override { return getUserByID(uid); }
+    void Safe_SetVoiceAllowed(bool allowed) override { setVoiceAllowed(allowed); }
+    void Safe_SetBoardAllowed(bool allowed) override { setBoardAllowed(allowed); }
+    void Safe_SetVideoAllowed(bool allowed) override { setVideoAllowed(allowed); }
+    void Safe_BreakoutRoomsStatus(bool allowed) override;
+    void Safe_UpdateMotionStatusDecFirst(int uid, int motion, bool decFirst) override {
+        updateMotionStatusDecFirst(uid, motion, decFirst);
+    }
+    void Safe_UpdateMyControls() override { host_.updateMyControls(); }
 
     // ---- session
     // At every (re)join: no participants, counters 0, order Unsorted, permissions off.
@@ -81,7 +93,7 @@ public:
     std::optional<TUserItem> getUserByID(int uid) const;
     const TUserItem* getMe() const { return findUser(localUid_); }
     // Runs `change` on the participant without a refresh; false for an unknown uid.
-    bool modifyUser(int uid, const std::function<void(TUserItem&)>& change);
+    bool Safe_ModifyUser(int uid, const std::function<void(TUserItem&)>& change) override;
 
     // ---- own permissions
     bool voiceAllowed() const { return voiceAllowed_; }
@@ -109,25 +121,25 @@ public:
 
     // ---- entry points
     // A participant announced again replaces the earlier entry, so a reconnecting user never shows twice.
-    void addUserItem(const TUserItem& item);
-    void removeUserItem(int uid);
-    void updateUserListView(bool resort);
-    void setMikeStatus(int uid, int status);
-    void updateAudioStatusOfUser(int uid, int status);
-    void updateBoardStatusOfUser(int uid, bool allowed);
+    void Safe_AddUserItem(const TUserItem& item) override;
+    void Safe_RemoveUserItem(int uid) override;
+    void Safe_UpdateUserListView(bool resort) override;
+    void Safe_SetMikeStatus(int uid, int status) override;
+    void Safe_UpdateAudioStatusOfUser(int uid, int status) override;
+    void Safe_UpdateBoardStatusOfUser(int uid, bool allowed) override;
     // Motion from a participant (117): the previous motion is taken back first; refresh, resorted
     // when the number of hands changed.
-    void updateMotionStatus(int uid, int motion);
+    void Safe_UpdateMotionStatus(int uid, int motion) override;
     // The counting step alone; answers whether the number of hands changed. No refresh.
     bool updateMotionStatusDecFirst(int uid, int motion, bool decFirst);
-    void clearMotions();
+    void Safe_ClearMotions() override;
     void clearGreenTics();
-    void setGreenTickToUser(int uid);
-    void setOnlineStatusToUser(int uid, int status);
+    void Safe_SetGreenTickToUser(int uid) override;
+    void Safe_SetOnlineStatusToUser(int uid, int status) override;
     void setAppShareStatusToUser(int uid, int status);
     void setTypingStatusOfUser(int uid, bool typing);
-    void toggleModeratorStatusOfUser(int uid, int userType);
-    void updateVideoStatus(int uid, bool isOn);
+    void Safe_ToggleModeratorStatusOfUser(int uid, int userType) override;
+    void Safe_UpdateVideoStatus(int uid, bool isOn) override;
 
 private:
     TUserItem* find(int uid);

@@ -14,6 +14,7 @@
 
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "classroom/whiteboard/ScreenshotPanel.h"
+#include "session/features/WhiteboardEntryPoints.h"
 #include "whiteboard/CanvasTypes.h"
 #include "whiteboard/PaintObjectList.h"
 #include "whiteboard/TActivePaintBox.h"
@@ -50,7 +51,10 @@ struct WhiteboardLinks {
 // room), the room's object, reorder and pointer commands, and the board set — which board is shown,
 // the board list, and the board commands in both directions. The canvas draws and edits the board
 // set's current board; the board set answers to this class for everything the user sees.
-class WhiteboardFeature final : public QObject, private wb::ActivePaintDelegate, private wb::BoardSetDelegate {
+class WhiteboardFeature final : public QObject,
+                                public WhiteboardEntryPoints,
+                                private wb::ActivePaintDelegate,
+                                private wb::BoardSetDelegate {
     Q_OBJECT
 
 public:
@@ -74,13 +78,13 @@ public:
     int displayCount() const { return displayCount_; }
 
     // ---- the room's board commands (main thread)
-    void Safe_SwitchToBoard(std::int32_t boardIndex);
-    void Safe_DeleteBoardFromList(std::int32_t boardIndex);
-    void Safe_LoadServerBoard(const TBoardSnapshot& board);
-    void Safe_LoadSingleBoard(const TBoardSnapshot& board);
-    void Safe_CreateXBoard(const TNewBoard& board, std::int32_t fromUid);
-    void Safe_SetBoardRotation(std::int32_t boardIndex, std::int32_t imageType);
-    void Safe_ClearWhiteboard(std::int32_t boardIndex, std::int32_t clearType);
+    void Safe_SwitchToBoard(std::int32_t boardIndex) override;
+    void Safe_DeleteBoardFromList(std::int32_t boardIndex) override;
+    void Safe_LoadServerBoard(const TBoardSnapshot& board) override;
+    void Safe_LoadSingleBoard(const TBoardSnapshot& board) override;
+    void Safe_CreateXBoard(const TNewBoard& board, std::int32_t fromUid) override;
+    void Safe_SetBoardRotation(std::int32_t boardIndex, std::int32_t imageType) override;
+    void Safe_ClearWhiteboard(std::int32_t boardIndex, std::int32_t clearType) override;
     void Safe_SlideAnswer(std::int32_t result);
 
     // ---- board actions
@@ -110,10 +114,10 @@ public:
     bool ExportAllBoardsToPDFFile();
 
     // ---- the room's commands (main thread)
-    void Safe_PaintXObject(const TPaintObjectHeader& header, const Bytes& body);
+    void Safe_PaintXObject(const TPaintObjectHeader& header, const Bytes& body) override;
     void Safe_ItemReordered(std::int32_t boardIndex, std::int32_t localIndex, std::int32_t position,
-                            std::int32_t ownerUid);
-    void Safe_Pointer(std::int32_t boardIndex, std::int32_t x, std::int32_t y, bool show, std::int32_t pointerIndex);
+                            std::int32_t ownerUid) override;
+    void Safe_Pointer(std::int32_t boardIndex, std::int32_t x, std::int32_t y, bool show, std::int32_t pointerIndex) override;
 
     // ---- tool actions
     void wbacArrow();

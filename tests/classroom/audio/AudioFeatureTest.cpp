@@ -61,13 +61,13 @@ TEST_F(AudioFeatureTest, TheMicButtonAsksForTheFloorAndTheGrantStartsCapture) {
     ASSERT_EQ(f.audioState(), 0);
     f.acMic();
     EXPECT_EQ(host.sent(), std::vector<int>{6});
-    f._startMic();  // the server's grant
+    f.Safe_StartMic();  // the server's grant
     EXPECT_TRUE(host.micActive);
     EXPECT_TRUE(devices->mic->running);
     EXPECT_EQ(host.buttonImage, "tbf_48x96_mic_active.png");
     f.acMic();
     EXPECT_EQ(host.sent(), (std::vector<int>{6, 7}));
-    f._stopMic();  // the server's release
+    f.Safe_StopMic();  // the server's release
     EXPECT_FALSE(host.micActive);
     EXPECT_FALSE(devices->mic->running);
     EXPECT_EQ(host.buttonImage, "tbf_48x96_mic_muted.png");
@@ -90,7 +90,7 @@ TEST_F(AudioFeatureTest, AFailedConnectionIsRetriedByTheMicButton) {
 TEST_F(AudioFeatureTest, ALostChannelIsReportedOnceAndGivesTheFloorBack) {
     AudioFeature& f = make();
     ASSERT_TRUE(connect(f));
-    f._startMic();
+    f.Safe_StartMic();
     server.control(QStringLiteral("drop teacher"));
     // Both threads report the end; only then is the state final.
     ASSERT_TRUE(waitUntil([&] { return host.count(host.errors, kLost) == 1 && devices->players[0]->started == false; }));

@@ -26,12 +26,12 @@ TEST(TextChatExport, TimeStampsUseATwelveHourClockWithoutMarker) {
 TEST(TextChatExport, BothLogsByteForByte) {
     ChatFixture f;
     f.session.names = {{3, "Ann"}, {4, "Bo Ö"}};
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "Hello\r\n"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Private, 4, 7, "just you\r\n"));
-    f.chat.AddErrorMessage("Oops");
-    f.chat.AddNotificationMessage("Ann joined the session.");
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, "room note"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 7, 4, "mine"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "Hello\r\n"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Private, 4, 7, "just you\r\n"));
+    f.chat.Safe_AddErrorMessage("Oops");
+    f.chat.Safe_AddNotificationMessage("Ann joined the session.");
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, "room note"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 7, 4, "mine"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.txt"));
     ASSERT_TRUE(f.chat.SaveTextMessagesToFile(path));
@@ -73,7 +73,7 @@ TEST(TextChatExport, WithoutAPathTheUserPicksATextFileOrCancels) {
 
 TEST(TextChatExport, UncreatableFileReportsAndLeavesTheLogs) {
     ChatFixture f;
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "kept"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "kept"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/folder/log.txt"));
     EXPECT_FALSE(f.chat.SaveTextMessagesToFile(path));

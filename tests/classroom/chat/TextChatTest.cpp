@@ -14,7 +14,7 @@ TEST(TextChatLimits, OldestEntriesMakeRoomAtEachLogsLimit) {
     } const cases[] = {{TextKind::Public, 101}, {TextKind::Note, 41}};
     for (const Case& c : cases) {
         ChatFixture f;
-        for (std::size_t i = 0; i <= c.limit; ++i) f.chat.UpdateTextView(makeMessage(c.kind, 3, 0, std::to_string(i)));
+        for (std::size_t i = 0; i <= c.limit; ++i) f.chat.Safe_UpdateTextView(makeMessage(c.kind, 3, 0, std::to_string(i)));
         const auto& log = c.kind == TextKind::Note ? f.chat.notesLog() : f.chat.chatLog();
         ASSERT_EQ(log.size(), c.limit) << c.kind;
         EXPECT_EQ(log.front().Text, "1") << c.kind;
@@ -35,7 +35,7 @@ TEST(TextChatRouting, EachKindGoesToItsLogAndOthersPrivateNotesAreDropped) {
     };
     for (const Case& c : cases) {
         ChatFixture f;
-        f.chat.UpdateTextView(makeMessage(c.kind, c.from, c.to, "x"));
+        f.chat.Safe_UpdateTextView(makeMessage(c.kind, c.from, c.to, "x"));
         EXPECT_EQ(f.chat.chatLog().size(), static_cast<std::size_t>(c.chat)) << c.kind << " " << c.from << ">" << c.to;
         EXPECT_EQ(f.chat.notesLog().size(), static_cast<std::size_t>(c.notes)) << c.kind << " " << c.from << ">" << c.to;
         EXPECT_EQ(f.display.chatLines, c.chat);
@@ -46,9 +46,9 @@ TEST(TextChatRouting, EachKindGoesToItsLogAndOthersPrivateNotesAreDropped) {
 TEST(TextChatReceive, EmptyNamesAreFilledFromTheParticipantList) {
     ChatFixture f;
     f.session.names[3] = "Ann Lee";
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 9, 0, "b"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "c", "Replayed Name"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 9, 0, "b"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "c", "Replayed Name"));
     ASSERT_EQ(f.chat.chatLog().size(), 3U);
     EXPECT_EQ(f.chat.chatLog()[0].NameToUse, "Ann Lee");
     EXPECT_EQ(f.chat.chatLog()[1].NameToUse, "");
@@ -58,10 +58,10 @@ TEST(TextChatReceive, EmptyNamesAreFilledFromTheParticipantList) {
 
 TEST(TextChatReceive, FollowingTheNewestLineStopsWhileFrozen) {
     ChatFixture f;
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
     EXPECT_EQ(f.display.chatScrolls, 1);
     f.chat.performMenuAction(ChatMenuAction::ToggleFreeze);
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "b"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "b"));
     EXPECT_FALSE(f.chat.scrollsTextChat());
     EXPECT_EQ(f.display.chatScrolls, 1);
     EXPECT_EQ(f.display.chatReloads, 2);
@@ -71,8 +71,8 @@ TEST(TextChatReceive, FollowingTheNewestLineStopsWhileFrozen) {
 
 TEST(TextChatLocalLines, SystemAndNotificationLinesUnlessNoticesAreOff) {
     ChatFixture f;
-    f.chat.AddErrorMessage("Broken");
-    f.chat.AddNotificationMessage("Ann joined the session.");
+    f.chat.Safe_AddErrorMessage("Broken");
+    f.chat.Safe_AddNotificationMessage("Ann joined the session.");
     ASSERT_EQ(f.chat.chatLog().size(), 2U);
     EXPECT_EQ(f.chat.chatLog()[0].MessageType, TextKind::SystemError);
     EXPECT_EQ(f.chat.chatLog()[0].NameToUse, "System Message");
@@ -81,8 +81,8 @@ TEST(TextChatLocalLines, SystemAndNotificationLinesUnlessNoticesAreOff) {
     EXPECT_EQ(f.chat.chatLog()[1].FromUID, 0);
 
     f.session.notices = false;
-    f.chat.AddErrorMessage("late");
-    f.chat.AddNotificationMessage("late");
+    f.chat.Safe_AddErrorMessage("late");
+    f.chat.Safe_AddNotificationMessage("late");
     EXPECT_EQ(f.chat.chatLog().size(), 2U);
 }
 
@@ -145,7 +145,7 @@ TEST(TextChatPermissions, StatusCodesSetCaptionsToastsAndInput) {
     };
     for (const Case& c : cases) {
         ChatFixture f;
-        f.chat.SetChatStatus(c.code);
+        f.chat.Safe_SetChatStatus(c.code);
         EXPECT_EQ(f.chat.chatStatus(), c.code);
         EXPECT_EQ(f.display.controlUpdates, 1);
         EXPECT_EQ(f.display.toasts, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{}) << c.code;
@@ -162,13 +162,13 @@ TEST(TextChatPermissions, StatusCodesSetCaptionsToastsAndInput) {
 
 TEST(TextChatPermissions, NotesStatusSetsToastsAndControls) {
     ChatFixture f;
-    f.chat.SetNotesStatus(1);
+    f.chat.Safe_SetNotesStatus(1);
     EXPECT_TRUE(f.chat.notesDisabled());
     EXPECT_EQ(f.chat.notesButtonIcon(), QStringLiteral("tbf_48x48_notes_disabled.png"));
     EXPECT_EQ(f.chat.notesAccessTitle(), QStringLiteral("Enable Notes"));
     EXPECT_FALSE(f.chat.newNoteEnabled());
     f.chat.acSetSessionNotesAccess();
-    f.chat.SetNotesStatus(0);
+    f.chat.Safe_SetNotesStatus(0);
     EXPECT_EQ(f.chat.notesButtonIcon(), QStringLiteral("tbf_48x48_note.png"));
     EXPECT_EQ(f.chat.notesAccessTitle(), QStringLiteral("Disable Notes"));
     EXPECT_TRUE(f.chat.newNoteEnabled());
@@ -198,8 +198,8 @@ TEST(TextChatPrivate, RefusalsAndSheetsByStatusAndRole) {
     };
     for (const Case& c : cases) {
         ChatFixture f;
-        f.chat.SetChatStatus(c.chatStatus);
-        f.chat.SetNotesStatus(c.notesStatus);
+        f.chat.Safe_SetChatStatus(c.chatStatus);
+        f.chat.Safe_SetNotesStatus(c.notesStatus);
         f.session.userType = c.userType;
         f.display.sheetAnswer = c.answer;
         f.chat.SendPrivateMsg(c.type, c.toUid);
@@ -232,8 +232,8 @@ TEST(TextChatClearing, ModeratorChoicesAndAttendeeConfirmation) {
         ChatFixture f;
         f.session.userType = c.userType;
         f.ui.answer = c.answer;
-        f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
-        f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
+        f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
+        f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
         f.chat.performMenuAction(ChatMenuAction::ClearMessages);
         ASSERT_EQ(f.ui.boxes.size(), 1U);
         EXPECT_EQ(f.ui.boxes[0].title, QStringLiteral("Clear Text Messages"));
@@ -255,9 +255,9 @@ TEST(TextChatClearing, ModeratorChoicesAndAttendeeConfirmation) {
 
 TEST(TextChatClearing, ServerClearEmptiesOnlyTheChatLog) {
     ChatFixture f;
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
-    f.chat.ClearTextChatLog();
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
+    f.chat.Safe_ClearTextChatLog();
     EXPECT_TRUE(f.chat.chatLog().empty());
     EXPECT_EQ(f.chat.notesLog().size(), 1U);
 }
@@ -303,8 +303,8 @@ TEST(TextChatMenu, FontStepsReloadAndRejoinRestoresDefaults) {
     EXPECT_EQ(f.display.chatReloads, 22);
 
     f.chat.performMenuAction(ChatMenuAction::ToggleFreeze);
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "a"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, "n"));
     f.chat.resetForJoin();
     EXPECT_TRUE(f.chat.chatLog().empty());
     EXPECT_TRUE(f.chat.notesLog().empty());
@@ -314,7 +314,7 @@ TEST(TextChatMenu, FontStepsReloadAndRejoinRestoresDefaults) {
 
 TEST(TextChatNotes, RemovingANoteTouchesOnlyTheLocalLog) {
     ChatFixture f;
-    for (const char* t : {"a", "b", "c"}) f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, t));
+    for (const char* t : {"a", "b", "c"}) f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, t));
     f.chat.removeSessionNote(1);
     f.chat.removeSessionNote(7);
     ASSERT_EQ(f.chat.notesLog().size(), 2U);

@@ -79,9 +79,9 @@ TEST(TextChatView, TabReachesAndLeavesTheInputAndEscapeReturnsToTheLog) {
 TEST(TextChatView, RowsReadAsNameAndMessage) {
     ViewFixture f;
     f.session.names[3] = "Ann";
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "hello\r\n"));
-    f.chat.AddNotificationMessage("Bo joined the session.");
-    f.chat.AddErrorMessage("Lost");
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "hello\r\n"));
+    f.chat.Safe_AddNotificationMessage("Bo joined the session.");
+    f.chat.Safe_AddErrorMessage("Lost");
     f.reload();
     const QAbstractItemModel* model = f.view.logView()->model();
     ASSERT_EQ(model->rowCount(), 3);
@@ -95,7 +95,7 @@ TEST(TextChatView, RowsReadAsNameAndMessage) {
 
 TEST(TextChatView, DisabledChatDisablesAnAttendeesInput) {
     ViewFixture f;
-    f.chat.SetChatStatus(ChatStatusCode::AllDisabled);
+    f.chat.Safe_SetChatStatus(ChatStatusCode::AllDisabled);
     f.view.updateControls();
     EXPECT_EQ(f.view.caption()->text(), QStringLiteral("Text Messages (Disabled)"));
     EXPECT_FALSE(f.view.input()->isEnabled());
@@ -145,7 +145,7 @@ TEST(NotesPanel, RemovesTheSelectedNoteAndAddsNotes) {
     ChatFixture f;
     QWidget window;
     NotesPanel panel(f.chat, &window);
-    for (const char* t : {"a", "b"}) f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, t));
+    for (const char* t : {"a", "b"}) f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, t));
     panel.reload();
     ASSERT_EQ(panel.model()->rowCount(), 2);
     panel.notesView()->setCurrentIndex(panel.model()->index(0, 0));
@@ -158,7 +158,7 @@ TEST(NotesPanel, RemovesTheSelectedNoteAndAddsNotes) {
     panel.newNoteButton()->click();
     EXPECT_EQ(f.sent(), (std::vector<std::string>{"130:5>0:for all\r\n"}));
 
-    f.chat.SetNotesStatus(1);
+    f.chat.Safe_SetNotesStatus(1);
     panel.updateControls(true);
     EXPECT_FALSE(panel.newNoteButton()->isEnabled());
     EXPECT_EQ(panel.accessButton()->text(), QStringLiteral("Enable Notes"));
@@ -173,10 +173,10 @@ TEST(ChatRows, PrivateMessagesAndPrivateNotesCarryTheMarker) {
     ChatFixture f;
     f.session.names[3] = "Ann";
     const int me = f.session.uid;
-    f.chat.UpdateTextView(makeMessage(TextKind::Public, 3, 0, "to all"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Private, 3, me, "just you"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, 0, "room note"));
-    f.chat.UpdateTextView(makeMessage(TextKind::Note, 3, me, "my note"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Public, 3, 0, "to all"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Private, 3, me, "just you"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, 0, "room note"));
+    f.chat.Safe_UpdateTextView(makeMessage(TextKind::Note, 3, me, "my note"));
     TextChatView view(f.chat);
     QWidget window;
     NotesPanel notes(f.chat, &window);

@@ -54,7 +54,7 @@ protected:
         teacherShell.settings.setDefBeepOnMotions(motions);
         QStringList heard;
         teacher = join(teacherShell, "teacher");
-        teacher->sidePanel().setSoundPlayer(std::make_unique<RecordingSounds>(heard));
+        teacher->context().setSoundPlayer(std::make_unique<RecordingSounds>(heard));
         student.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_SAY"), QStringLiteral("can you hear this"));
         EXPECT_TRUE(student.start({QStringLiteral("vcc8join://127.0.0.1:%1/student1/student1/1001").arg(server.port())}));
         EXPECT_TRUE(waitUntil([&] {
@@ -89,10 +89,10 @@ TEST_F(NoticeSounds, ASettingOffSilencesItsSound) {
 TEST_F(NoticeSounds, AMissingSoundIsSkipped) {
     QStringList heard;
     teacher = join(teacherShell, "teacher");
-    teacher->sidePanel().setSoundPlayer(std::make_unique<RecordingSounds>(heard));
-    teacher->Safe_PlaySound("sndNoSuchSound.aiff");
-    teacher->Safe_PlaySound("../sounds/sndEnter.aiff");
-    teacher->Safe_PlaySound("sndPing.aiff");
+    teacher->context().setSoundPlayer(std::make_unique<RecordingSounds>(heard));
+    teacher->context().Safe_PlaySound("sndNoSuchSound.aiff");
+    teacher->context().Safe_PlaySound("../sounds/sndEnter.aiff");
+    teacher->context().Safe_PlaySound("sndPing.aiff");
     EXPECT_EQ(heard.join(QLatin1Char(' ')).toStdString(), "sndPing.aiff");
 }
 

@@ -28,9 +28,9 @@ class ParticipantListTest : public ::testing::Test {
 protected:
     ParticipantListTest() {
         model.setLocalUser(kMe, 0);
-        model.addUserItem(user(kMe, "Me"));
-        model.addUserItem(user(20, "Bob", 0, 3));
-        model.addUserItem(user(30, "Alice", 1000, 4));
+        model.Safe_AddUserItem(user(kMe, "Me"));
+        model.Safe_AddUserItem(user(20, "Bob", 0, 3));
+        model.Safe_AddUserItem(user(30, "Alice", 1000, 4));
         rows.reload();
         view.setMenuContextProvider([this] { return context; });
         view.resize(300, 200);
@@ -65,7 +65,7 @@ TEST_F(ParticipantListTest, MenuItemsPerRole) {
                                           "Allow Whiteboard Control", "-", "Remove from Session"}));
     // Alice shares and holds the microphone; the local user is not sharing.
     context.sharerUid = 30;
-    model.modifyUser(30, [](TUserItem& p) { p.BoardAllowed = true; });
+    model.Safe_ModifyUser(30, [](TUserItem& p) { p.BoardAllowed = true; });
     EXPECT_EQ(menuTexts(30), (QStringList{"Send a Private Note", "Send a Private Text Message",
                                           "Watch Live Video From User", "-", "Demote to Attendee", "-",
                                           "Remote Stop Screen Sharing", "-", "Disable Microphone", "-",
@@ -74,7 +74,7 @@ TEST_F(ParticipantListTest, MenuItemsPerRole) {
     context.sharerUid = kMe;
     context.localSharing = true;
     EXPECT_TRUE(menuTexts(20).contains("Give Remote Control"));
-    model.modifyUser(20, [](TUserItem& p) { p.statusPack.AppShareStatus = 2; });
+    model.Safe_ModifyUser(20, [](TUserItem& p) { p.statusPack.AppShareStatus = 2; });
     const QStringList bob = menuTexts(20);
     EXPECT_TRUE(bob.contains("Deprive Remote Control"));
     EXPECT_FALSE(bob.contains("Remote Start Screen Sharing"));
@@ -110,15 +110,15 @@ TEST_F(ParticipantListTest, TriggeringMenuItemsSendsOrShows) {
 }
 
 TEST_F(ParticipantListTest, RowsShowNamesStatusIconsAndReadAloud) {
-    model.modifyUser(kMe, [](TUserItem& p) {
+    model.Safe_ModifyUser(kMe, [](TUserItem& p) {
         p.OnlineStatus = 1;
         p.TypingStatus = true;
     });
-    model.modifyUser(30, [](TUserItem& p) {
+    model.Safe_ModifyUser(30, [](TUserItem& p) {
         p.statusPack.Video_Status = 4;
         p.TickVisible = true;
     });
-    model.updateMotionStatus(30, 1);
+    model.Safe_UpdateMotionStatus(30, 1);
     rows.reload();
     const QModelIndex me = rows.index(rows.rowOfUid(kMe));
     const QModelIndex alice = rows.index(rows.rowOfUid(30));
@@ -220,12 +220,12 @@ TEST_F(ParticipantListTest, TheSortButtonOffersTheFiveOrdersAndSortsTheList) {
 
     choose("Speakers on Top");  // Alice speaks (4), Bob is forbidden (3), the local user may speak (2)
     EXPECT_EQ(names(), (QStringList{"Alice", "Bob", "Me"}));
-    model.updateMotionStatus(20, 1);
+    model.Safe_UpdateMotionStatus(20, 1);
     choose("Raised Hands on Top");
     EXPECT_EQ(names(), (QStringList{"Bob", "Alice", "Me"}));
     EXPECT_EQ(checked(), QStringList{"Raised Hands on Top"});
 
-    model.addUserItem(user(40, "Dana"));
+    model.Safe_AddUserItem(user(40, "Dana"));
     panel.refresh();
     EXPECT_EQ(panel.caption()->text(), "Attendees [4]");
 }
@@ -238,12 +238,12 @@ TEST_F(ParticipantListTest, TheKeyboardsPlaceFollowsItsParticipantThroughRefresh
     rows.reload();
     ASSERT_NE(rows.rowOfUid(20), 1);
     EXPECT_EQ(currentUid(), 20);
-    model.addUserItem(user(10, "Aaron"));
+    model.Safe_AddUserItem(user(10, "Aaron"));
     model.setSortOrder(SortOrder::Alphabetical);
     rows.reload();
     EXPECT_EQ(currentUid(), 20);
     // Gone: nothing is current rather than somebody else.
-    model.removeUserItem(20);
+    model.Safe_RemoveUserItem(20);
     rows.reload();
     EXPECT_FALSE(view.currentIndex().isValid());
 }

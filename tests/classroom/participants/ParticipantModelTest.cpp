@@ -16,9 +16,9 @@ class ParticipantModelTest : public ::testing::Test {
 protected:
     ParticipantModelTest() {
         model.setLocalUser(kMe, 0);
-        model.addUserItem(user(kMe, "Me"));
-        model.addUserItem(user(20, "bob"));
-        model.addUserItem(user(30, "Alice", 1000));
+        model.Safe_AddUserItem(user(kMe, "Me"));
+        model.Safe_AddUserItem(user(20, "bob"));
+        model.Safe_AddUserItem(user(30, "Alice", 1000));
     }
     std::vector<int> order() const {
         std::vector<int> uids;
@@ -33,24 +33,24 @@ protected:
 };
 
 TEST_F(ParticipantModelTest, AddReplacesAnnouncedAgainAndRemoveDropsOnlyThatUser) {
-    model.addUserItem(user(20, "Bob again"));
-    model.removeUserItem(30);
-    model.removeUserItem(999);
+    model.Safe_AddUserItem(user(20, "Bob again"));
+    model.Safe_RemoveUserItem(30);
+    model.Safe_RemoveUserItem(999);
     EXPECT_EQ(order(), (std::vector<int>{kMe, 20}));
     EXPECT_EQ(u(20).FullName, "Bob again");
     EXPECT_EQ(model.caption(), "Attendees [2]");
 }
 
 TEST_F(ParticipantModelTest, MotionCountersFollowTakeBackAndServerHands) {
-    model.updateMotionStatus(20, Motion::Hand);
+    model.Safe_UpdateMotionStatus(20, Motion::Hand);
     EXPECT_EQ(model.handsCount(), 1);
     EXPECT_EQ(u(20).statusPack.MotionIndex, 1);
     // Raising again counts only after the first hand was taken back.
-    model.updateMotionStatus(20, Motion::Hand);
+    model.Safe_UpdateMotionStatus(20, Motion::Hand);
     EXPECT_EQ(model.handsCount(), 1);
-    model.updateMotionStatus(20, Motion::Yes);
-    model.updateMotionStatus(30, Motion::No);
-    model.updateMotionStatus(kMe, Motion::Smile);
+    model.Safe_UpdateMotionStatus(20, Motion::Yes);
+    model.Safe_UpdateMotionStatus(30, Motion::No);
+    model.Safe_UpdateMotionStatus(kMe, Motion::Smile);
     EXPECT_EQ((std::tuple{model.handsCount(), model.positiveCount(), model.negativeCount()}), (std::tuple{0, 1, 1}));
     EXPECT_EQ((std::vector{model.handsText(), model.positiveText(), model.negativeText()}),
               (std::vector<std::string>{"Hands: 0", "Yes: 1", "No: 1"}));
@@ -62,7 +62,7 @@ TEST_F(ParticipantModelTest, MotionCountersFollowTakeBackAndServerHands) {
     EXPECT_EQ(model.handsCount(), 1);
     EXPECT_TRUE(model.handsHighlighted());
 
-    model.clearMotions();
+    model.Safe_ClearMotions();
     EXPECT_EQ((std::tuple{model.handsCount(), model.positiveCount(), model.negativeCount()}), (std::tuple{0, 0, 0}));
     for (const TUserItem& p : model.users()) {
         EXPECT_EQ(p.statusPack.MotionStatus, 0);
@@ -71,24 +71,24 @@ TEST_F(ParticipantModelTest, MotionCountersFollowTakeBackAndServerHands) {
 }
 
 TEST_F(ParticipantModelTest, TakingBackAnUnannouncedMotionNeverShowsNegativeCounts) {
-    model.modifyUser(20, [](TUserItem& p) { p.statusPack.MotionStatus = Motion::Yes; });
-    model.updateMotionStatus(20, Motion::None);
+    model.Safe_ModifyUser(20, [](TUserItem& p) { p.statusPack.MotionStatus = Motion::Yes; });
+    model.Safe_UpdateMotionStatus(20, Motion::None);
     EXPECT_EQ(model.positiveCount(), 0);
 }
 
 TEST_F(ParticipantModelTest, HandNumbersFollowTheOrderHandsWereRaised) {
-    model.updateMotionStatus(30, Motion::Hand);
-    model.updateMotionStatus(kMe, Motion::Hand);
-    model.updateMotionStatus(20, Motion::Hand);
-    model.updateMotionStatus(kMe, Motion::None);  // leaves the queue
-    model.updateUserListView(false);
+    model.Safe_UpdateMotionStatus(30, Motion::Hand);
+    model.Safe_UpdateMotionStatus(kMe, Motion::Hand);
+    model.Safe_UpdateMotionStatus(20, Motion::Hand);
+    model.Safe_UpdateMotionStatus(kMe, Motion::None);  // leaves the queue
+    model.Safe_UpdateUserListView(false);
     EXPECT_EQ(u(30).HandNumber, 1);
     EXPECT_EQ(u(20).HandNumber, 2);
 }
 
 TEST_F(ParticipantModelTest, SortOrdersTable) {
-    model.addUserItem(user(40, "carol", 1001, 4));
-    model.modifyUser(20, [](TUserItem& p) { p.statusPack.Mike_Status = 3; });
+    model.Safe_AddUserItem(user(40, "carol", 1001, 4));
+    model.Safe_ModifyUser(20, [](TUserItem& p) { p.statusPack.Mike_Status = 3; });
     struct Case {
         SortOrder order;
         std::vector<int> expected;
@@ -104,15 +104,15 @@ TEST_F(ParticipantModelTest, SortOrdersTable) {
     }
     // Without resort the order stays as it is.
     model.setSortOrder(SortOrder::Alphabetical);
-    model.updateMotionStatus(kMe, Motion::Hand);
+    model.Safe_UpdateMotionStatus(kMe, Motion::Hand);
     model.setSortOrder(SortOrder::Unsorted);
     EXPECT_EQ(order(), (std::vector<int>{30, 20, 40, kMe}));
 }
 
 TEST_F(ParticipantModelTest, RaisedHandsOnTopInOrderRaisedThenAlphabetical) {
-    model.addUserItem(user(40, "Dave"));
-    model.updateMotionStatus(40, Motion::Hand);
-    model.updateMotionStatus(kMe, Motion::Hand);
+    model.Safe_AddUserItem(user(40, "Dave"));
+    model.Safe_UpdateMotionStatus(40, Motion::Hand);
+    model.Safe_UpdateMotionStatus(kMe, Motion::Hand);
     model.setSortOrder(SortOrder::RaisedHandsOnTop);
     EXPECT_EQ(order(), (std::vector<int>{40, kMe, 30, 20}));
     EXPECT_EQ(compareParticipants(SortOrder::RaisedHandsOnTop, u(30), u(20)), -1);
@@ -120,38 +120,38 @@ TEST_F(ParticipantModelTest, RaisedHandsOnTopInOrderRaisedThenAlphabetical) {
 }
 
 TEST_F(ParticipantModelTest, MikeStatusResetFollowsTheParticipantsPermission) {
-    model.setMikeStatus(20, 4);
+    model.Safe_SetMikeStatus(20, 4);
     EXPECT_EQ(u(20).statusPack.Mike_Status, 4);
-    model.setMikeStatus(20, MikeStatus::Reset);
+    model.Safe_SetMikeStatus(20, MikeStatus::Reset);
     EXPECT_EQ(u(20).statusPack.Mike_Status, MikeStatus::Allowed);
-    model.modifyUser(20, [](TUserItem& p) { p.VoiceAllowed = false; });
-    model.setMikeStatus(20, MikeStatus::Reset);
+    model.Safe_ModifyUser(20, [](TUserItem& p) { p.VoiceAllowed = false; });
+    model.Safe_SetMikeStatus(20, MikeStatus::Reset);
     EXPECT_EQ(u(20).statusPack.Mike_Status, MikeStatus::Forbidden);
 }
 
 TEST_F(ParticipantModelTest, ForbiddingTheOwnActiveMicrophoneReleasesTheSpeakingChannel) {
     host.micActive = true;
-    model.updateAudioStatusOfUser(kMe, MikeStatus::Forbidden);
+    model.Safe_UpdateAudioStatusOfUser(kMe, MikeStatus::Forbidden);
     EXPECT_EQ(host.commands.data(), FakeParticipantHost::expected([](CommandBuffer& b) { b.send_SimpleCommand(7); }));
     EXPECT_EQ(host.controlUpdates, 1);
     EXPECT_FALSE(u(kMe).VoiceAllowed);
     EXPECT_EQ(u(kMe).statusPack.Mike_Status, 3);
 
     // Another participant: no release, no control update.
-    model.updateAudioStatusOfUser(20, MikeStatus::Allowed);
+    model.Safe_UpdateAudioStatusOfUser(20, MikeStatus::Allowed);
     EXPECT_EQ(host.controlUpdates, 1);
     EXPECT_TRUE(u(20).VoiceAllowed);
 }
 
 TEST_F(ParticipantModelTest, EventsOnUnknownUsersChangeNothing) {
     const auto before = model.users();
-    model.updateAudioStatusOfUser(99, 2);
-    model.updateBoardStatusOfUser(99, true);
-    model.updateMotionStatus(99, Motion::Hand);
-    model.setGreenTickToUser(99);
-    model.setOnlineStatusToUser(99, 1);
-    model.updateVideoStatus(99, true);
-    model.setMikeStatus(99, 4);
+    model.Safe_UpdateAudioStatusOfUser(99, 2);
+    model.Safe_UpdateBoardStatusOfUser(99, true);
+    model.Safe_UpdateMotionStatus(99, Motion::Hand);
+    model.Safe_SetGreenTickToUser(99);
+    model.Safe_SetOnlineStatusToUser(99, 1);
+    model.Safe_UpdateVideoStatus(99, true);
+    model.Safe_SetMikeStatus(99, 4);
     EXPECT_EQ(model.users(), before);
     EXPECT_EQ(model.handsCount(), 0);
     EXPECT_TRUE(host.toasts.empty());
@@ -159,10 +159,10 @@ TEST_F(ParticipantModelTest, EventsOnUnknownUsersChangeNothing) {
 }
 
 TEST_F(ParticipantModelTest, SimpleStatusEventsSetTheirFieldAndRefresh) {
-    model.setGreenTickToUser(20);
-    model.setOnlineStatusToUser(20, 1);
+    model.Safe_SetGreenTickToUser(20);
+    model.Safe_SetOnlineStatusToUser(20, 1);
     model.setTypingStatusOfUser(20, true);
-    model.updateBoardStatusOfUser(20, true);
+    model.Safe_UpdateBoardStatusOfUser(20, true);
     model.setAppShareStatusToUser(20, 2);
     EXPECT_TRUE(u(20).TickVisible);
     EXPECT_EQ(u(20).OnlineStatus, 1);
@@ -175,9 +175,9 @@ TEST_F(ParticipantModelTest, SimpleStatusEventsSetTheirFieldAndRefresh) {
 }
 
 TEST_F(ParticipantModelTest, VideoToastsOnlyForOthers) {
-    model.updateVideoStatus(20, true);
-    model.updateVideoStatus(20, false);
-    model.updateVideoStatus(kMe, true);
+    model.Safe_UpdateVideoStatus(20, true);
+    model.Safe_UpdateVideoStatus(20, false);
+    model.Safe_UpdateVideoStatus(kMe, true);
     EXPECT_EQ(u(20).statusPack.Video_Status, 2);
     EXPECT_EQ(u(kMe).statusPack.Video_Status, 4);
     using T = std::pair<std::string, double>;
@@ -187,18 +187,18 @@ TEST_F(ParticipantModelTest, VideoToastsOnlyForOthers) {
 }
 
 TEST_F(ParticipantModelTest, ModeratorToggleKeepsSpeakingAndUpdatesOwnRole) {
-    model.setMikeStatus(20, 4);
-    model.toggleModeratorStatusOfUser(20, 1000);
+    model.Safe_SetMikeStatus(20, 4);
+    model.Safe_ToggleModeratorStatusOfUser(20, 1000);
     EXPECT_EQ(u(20).statusPack.Mike_Status, 4);
     EXPECT_TRUE(u(20).statusPack.Board_BoardAllowed);
-    model.toggleModeratorStatusOfUser(20, 0);  // demoting a speaker keeps the channel
+    model.Safe_ToggleModeratorStatusOfUser(20, 0);  // demoting a speaker keeps the channel
     EXPECT_EQ(u(20).statusPack.Mike_Status, 4);
     EXPECT_FALSE(u(20).VoiceAllowed);
-    model.toggleModeratorStatusOfUser(30, 0);
+    model.Safe_ToggleModeratorStatusOfUser(30, 0);
     EXPECT_EQ(u(30).statusPack.Mike_Status, 3);
     EXPECT_TRUE(host.typeChanges.empty());
 
-    model.toggleModeratorStatusOfUser(kMe, 1000);
+    model.Safe_ToggleModeratorStatusOfUser(kMe, 1000);
     EXPECT_EQ(host.typeChanges, std::vector<int>{1000});
     EXPECT_EQ(model.localUserType(), 1000);
     EXPECT_TRUE(model.voiceAllowed());
@@ -210,7 +210,7 @@ TEST_F(ParticipantModelTest, ModeratorToggleKeepsSpeakingAndUpdatesOwnRole) {
 
 TEST_F(ParticipantModelTest, MotionMenuSendsOrTakesBack) {
     actions.acMotion(Motion::Yes);
-    model.updateMotionStatus(kMe, 1002);  // the echo of a hand from the server
+    model.Safe_UpdateMotionStatus(kMe, 1002);  // the echo of a hand from the server
     actions.acMotion(Motion::Hand);
     actions.acAway();
     EXPECT_EQ(host.commands.data(), FakeParticipantHost::expected([](CommandBuffer& b) {
@@ -225,11 +225,11 @@ TEST_F(ParticipantModelTest, ModeratorActionsForAllReachOnlyOtherAttendees) {
     actions.PingUsers(1);
     EXPECT_TRUE(host.commands.data().empty());
     model.setLocalUser(kMe, 1000);
-    model.addUserItem(user(40, "Dave"));
+    model.Safe_AddUserItem(user(40, "Dave"));
     actions.SetMicrophoneAccessToAll(false);
     actions.SetBoardAccessToAll(true);
     actions.PingUsers(0);
-    model.setGreenTickToUser(20);
+    model.Safe_SetGreenTickToUser(20);
     actions.acClearMotions();
     EXPECT_FALSE(u(20).TickVisible);
     EXPECT_EQ(host.commands.data(), FakeParticipantHost::expected([](CommandBuffer& b) {
@@ -261,9 +261,9 @@ TEST_F(ParticipantModelTest, NothingIsSentWithoutAConnectionOrInPlayback) {
 
 TEST_F(ParticipantModelTest, RowClickRules) {
     model.setLocalUser(kMe, 1000);
-    model.addUserItem(user(40, "Dave", 0, 0));
-    model.modifyUser(30, [](TUserItem& p) { p.statusPack.Mike_Status = 3; });
-    model.modifyUser(20, [](TUserItem& p) {
+    model.Safe_AddUserItem(user(40, "Dave", 0, 0));
+    model.Safe_ModifyUser(30, [](TUserItem& p) { p.statusPack.Mike_Status = 3; });
+    model.Safe_ModifyUser(20, [](TUserItem& p) {
         p.statusPack.Video_Status = 4;
         p.statusPack.MotionStatus = Motion::Smile;
     });

@@ -1,0 +1,254 @@
+#include "classroom/ClassroomFeatures.h"
+
+#include <QIcon>
+#include <QToolButton>
+
+#include "audio/PortAudioDeviceFactory.h"
+#include "classroom/ClassroomSidePanel.h"
+#include "classroom/ClassroomViews.h"
+#include "classroom/FeatureLinks.h"
+#include "classroom/SessionContext.h"
+#include "classroom/SessionMarshallers.h"
+#include "classroom/audio/AudioMarshaller.h"
+#include "classroom/chat/ChatMarshaller.h"
+#include "classroom/participants/MyControls.h"
+#include "classroom/participants/ParticipantMarshaller.h"
+#include "classroom/whiteboard/WhiteboardFeature.h"
+#include "classroom/whiteboard/WhiteboardMarshaller.h"
+#include "core/DefaultFlags.h"
+#include "core/MenuRules.h"
+#include "core/Resources.h"
+#include "core/SessionParameters.h"
+#include "session/features/ChatEntryPoints.h"
+#include "session/features/ParticipantEntryPoints.h"
+#include "session/features/WhiteboardEntryPoints.h"
+#include "session/OutgoingCommands.h"
+#include "wire/CommandIds.h"
+
+namespace veltrin {
+
+ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& views, ClassroomView& view)
+    : context_(context), views_(views), view_(&view) {
+    sidePanel_ = std::make_unique<ClassroomSidePanel>(context_, view);
+    context_.setChat(&sidePanel_->chat());
+
+    WhiteboardLinks boardLinks;
+    boardLinks.connection = [this] { return context_.liveConnection(); };
+    boardLinks.boardAllowed = [this] { return sidePanel_->participants().boardAllowed(); };
+    boardLinks.fullNameOf = [this](int uid) {
+        const TUserItem* user = sidePanel_->participants().findUser(uid);
+        return user ? QString::fromStdString(user->FullName) : QString();
+    };
+    boardLinks.live = [this] { return context_.isLive(); };
+    boardLinks.userType = [this] { return context_.ownUserType(); };
+    boardLinks.ui = &context_.ui();
+    boardLinks.toast = [this](const std::string& text, double seconds) { context_.Safe_DisplayToast(text, seconds); };
+    boardLinks.errorMessage = [this](const std::string& text) { context_.addErrorLine(text); };
+    // A board shown while the whiteboard is the chosen view brings the whiteboard page up.
+    boardLinks.showWhiteboardView = [this] { views_.showWhiteboardIfChosen(); };
+    boardLinks.blinkWhiteboardView = [this] { views_.Safe_BlinkView(BlinkTarget::WhiteboardViewButton); };
+    whiteboard_ = std::make_unique<WhiteboardFeature>(std::move(boardLinks), context_.settings(), view);
+
+    audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(),
+                                            std::make_shared<audio::PortAudioDeviceFactory>());
+    audio_->attachVolumeControls(view.volumeControls());
+}
+
+ClassroomFeatures::~ClassroomFeatures() {
+    audio_.reset();
+    whiteboard_.reset();
+    context_.setChat(nullptr);
+    sidePanel_.reset();
+}
+
+void ClassroomFeatures::link(FeatureLinks& links) {
+    links.link<ParticipantMarshaller>(sidePanel_->participants());
+    links.addDecoders(installParticipantDecoders);
+    links.link<ChatMarshaller>(sidePanel_->chat());
+    links.addDecoders(installChatDecoders);
+    links.link<WhiteboardMarshaller>(*whiteboard_);
+    links.addDecoders(installWhiteboardDecoders);
+    links.link<AudioMarshaller>(*audio_);
+}
+
+// ---- with the session
+
+void ClassroomFeatures::resetForJoin() {
+    sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
+    whiteboard_->resetForJoin(context_.ownUid());
+    // Read-only until the permissions are known.
+    whiteboard_->applyControls(true, false);
+}
+
+void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
+
+void ClassroomFeatures::end() {
+    audio_->dropConnector();
+    sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
+}
+
+void ClassroomFeatures::setPlaybackMode(bool playback) { audio_->setPlaybackMode(playback); }
+
+void ClassroomFeatures::applyControls(const MyControlStates& st) {
+    whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
+}
+
+// ---- what the user does
+
+bool ClassroomFeatures::performMenuCommand(int tag) {
+    ParticipantActions& actions = sidePanel_->actions();
+    switch (tag) {
+    case MenuTag::MotionHand:
+    case MenuTag::MotionSmile:
+    case MenuTag::MotionClap:
+    case MenuTag::MotionYes:
+    case MenuTag::MotionNo:
+        actions.acMotion(tag - 500);
+        return true;
+    case MenuTag::ClearMotions:
+        actions.acClearMotions();
+        return true;
+    case MenuTag::PingWithSound:
+        actions.PingUsers(1);
+        return true;
+    case MenuTag::PingSilent:
+        actions.PingUsers(0);
+        return true;
+    case MenuTag::MicrophoneToAll:
+    case MenuTag::MicrophoneFromAll:
+        actions.SetMicrophoneAccessToAll(tag == MenuTag::MicrophoneToAll);
+        return true;
+    case MenuTag::GiveBoardAccessToAll:
+    case MenuTag::TakeBoardAccessFromAll:
+        actions.SetBoardAccessToAll(tag == MenuTag::GiveBoardAccessToAll);
+        return true;
+    case MenuTag::NewWhiteboard:
+        whiteboard_->wbacNewWhiteboard();
+        return true;
+    case MenuTag::RemoveWhiteboard:
+        whiteboard_->wbacRemoveWhiteboard();
+        return true;
+    case MenuTag::RemoveAllWhiteboards:
+        whiteboard_->wbacRemoveAllBoards();
+        return true;
+    case MenuTag::RemoveMarkup:
+        whiteboard_->wbacRemoveMarkup();
+        return true;
+    case MenuTag::ToggleMarkup:
+        whiteboard_->acwbToggleMarkup();
+        return true;
+    case MenuTag::ScaleNone:
+        whiteboard_->acWBScale(wb::kNoScaling);
+        return true;
+    case MenuTag::ScaleFitWidth:
+        whiteboard_->acWBScale(wb::kFitWidth);
+        return true;
+    case MenuTag::ScaleFitAll:
+        whiteboard_->acWBScale(wb::kFitBoard);
+        return true;
+    case MenuTag::ExportCurrentWhiteboard:
+        whiteboard_->exportCurrentBoard();
+        return true;
+    case MenuTag::ExportAllWhiteboards:
+        whiteboard_->ExportAllBoardsToPDFFile();
+        return true;
+    case MenuTag::AudioTest:
+        audio_->acAudioTest();
+        return true;
+    case MenuTag::ReconnectAudio:
+        audio_->reconnectAudio();
+        return true;
+    case MenuTag::SaveTextMessages:
+        sidePanel_->chat().SaveTextMessagesToFile();
+        return true;
+    case MenuTag::ClearTextMessages:
+        sidePanel_->chat().ClearTextMessages();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ClassroomFeatures::onControl(ClassroomControl control) {
+    switch (control) {
+    case ClassroomControl::Notes:
+        sidePanel_->toggleNotes();
+        return true;
+    case ClassroomControl::ClearMotions:
+        sidePanel_->actions().acClearMotions();
+        return true;
+    case ClassroomControl::Microphone:
+        if (context_.isLive()) audio_->acMic();
+        return true;
+    case ClassroomControl::AudioTest:
+        audio_->acAudioTest();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ClassroomFeatures::handlePushToTalkKey(int virtualKey, bool down, bool isRepeat) {
+    if (virtualKey != context_.settings().defPushToTalkKey()) return false;
+    if (audioState_ != 0 || !sidePanel_->participants().voiceAllowed() || !micCaptureRunning_) return false;
+    OutgoingCommands* c = context_.liveConnection();
+    if (down) {
+        if (!context_.micActive() && !isRepeat && c != nullptr) c->send_SimpleCommand(cmd::ObtainSpeakingChannel);
+    } else if (context_.micActive() && c != nullptr) {
+        c->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
+    }
+    return true;
+}
+
+// ---- the audio feature's host: what the audio channel needs of the session and how its state
+// shows on the Mic button
+
+OutgoingCommands* ClassroomFeatures::audioCommands() { return context_.liveConnection(); }
+
+bool ClassroomFeatures::audioVoiceAllowed() const { return sidePanel_->participants().voiceAllowed(); }
+
+bool ClassroomFeatures::audioMicActive() const { return context_.micActive(); }
+
+void ClassroomFeatures::setAudioMicActive(bool active) { context_.setMicActive(active); }
+
+AudioConnectParameters ClassroomFeatures::audioConnectParameters() const {
+    const SessionParameters& session = context_.session();
+    AudioConnectParameters p;
+    p.host = session.Host.toStdString();
+    p.port = session.ConnectedPort;
+    p.userName = session.UserName.toStdString();
+    p.password = session.Password.toStdString();
+    p.roomId = session.RoomID;
+    p.userId = context_.ownUid();
+    p.codecId = context_.roomHeader().DefaultAudioCodecID;
+    return p;
+}
+
+void ClassroomFeatures::addErrorMessage(const std::string& text) { context_.addErrorLine(text); }
+
+void ClassroomFeatures::addNotificationMessage(const std::string& text) { context_.addNotificationLine(text); }
+
+void ClassroomFeatures::displayToast(const std::string& text, double seconds) {
+    context_.Safe_DisplayToast(text, seconds);
+}
+
+void ClassroomFeatures::setMicButton(const char* image) {
+    if (!view_) return;
+    QToolButton* button = view_->button(ClassroomControl::Microphone);
+    const QString path = resourcePath(ResourceFolder::Icons, QString::fromLatin1(image));
+    button->setIcon(path.isEmpty() ? QIcon() : QIcon(path));
+    button->setProperty("micImage", QString::fromLatin1(image));
+}
+
+void ClassroomFeatures::setMicButtonEnabled(bool enabled) {
+    if (view_ && context_.isLive()) view_->setControlEnabled(ClassroomControl::Microphone, enabled);
+}
+
+void ClassroomFeatures::audioStateChanged(int audioState, bool microphoneUsable) {
+    audioState_ = audioState;
+    micCaptureRunning_ = microphoneUsable;
+}
+
+QWidget* ClassroomFeatures::audioTestParent() { return view_; }
+
+}  // namespace veltrin

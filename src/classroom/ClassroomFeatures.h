@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+
+#include "classroom/ClassroomView.h"
+#include "classroom/audio/AudioFeature.h"
+
+namespace veltrin {
+
+class ClassroomSidePanel;
+class ClassroomViews;
+class FeatureLinks;
+class SessionContext;
+class WhiteboardFeature;
+struct MyControlStates;
+
+// The features of one classroom window and where each is registered: its object, the marshaller
+// its reader-thread entry points go through and its decoders. A new feature is added here (and in
+// its own folders); the controller only starts and ends them with the session.
+class ClassroomFeatures final : private AudioFeatureHost {
+public:
+    ClassroomFeatures(SessionContext& context, ClassroomViews& views, ClassroomView& view);
+    ~ClassroomFeatures() override;
+
+    ClassroomFeatures(const ClassroomFeatures&) = delete;
+    ClassroomFeatures& operator=(const ClassroomFeatures&) = delete;
+
+    // Registers every feature's entry points and decoders; once, before the first connection.
+    void link(FeatureLinks& links);
+
+    ClassroomSidePanel& sidePanel() { return *sidePanel_; }
+    const ClassroomSidePanel& sidePanel() const { return *sidePanel_; }
+    WhiteboardFeature& whiteboard() { return *whiteboard_; }
+    AudioFeature& audio() { return *audio_; }
+
+    // ---- with the session
+    // Every (re)join: nothing of an earlier join survives.
+    void resetForJoin();
+    // The session went live after the join: the audio channel connects.
+    void startLive();
+    // The session ends (the window goes away or is reused).
+    void end();
+    void setPlaybackMode(bool playback);
+    // The own controls as the role and permissions decide them.
+    void applyControls(const MyControlStates& states);
+
+    // ---- what the user does
+    // A menu item of a feature; false when no feature takes the tag.
+    bool performMenuCommand(int tag);
+    // A tool bar button of a feature; false when no feature takes it.
+    bool onControl(ClassroomControl control);
+    // The push-to-talk key; answers whether the key was consumed.
+    bool handlePushToTalkKey(int virtualKey, bool down, bool isRepeat);
+    // The microphone capture runs (the audio channel reports it; tests set it).
+    void setMicCaptureRunning(bool running) { micCaptureRunning_ = running; }
+
+private:
+    // AudioFeatureHost
+    OutgoingCommands* audioCommands() override;
+    bool audioVoiceAllowed() const override;
+    bool audioMicActive() const override;
+    void setAudioMicActive(bool active) override;
+    AudioConnectParameters audioConnectParameters() const override;
+    void addErrorMessage(const std::string& text) override;
+    void addNotificationMessage(const std::string& text) override;
+    void displayToast(const std::string& text, double seconds) override;
+    void setMicButton(const char* image) override;
+    void setMicButtonEnabled(bool enabled) override;
+    void audioStateChanged(int audioState, bool microphoneUsable) override;
+    QWidget* audioTestParent() override;
+
+    SessionContext& context_;
+    ClassroomViews& views_;
+    QPointer<ClassroomView> view_;
+    std::unique_ptr<ClassroomSidePanel> sidePanel_;
+    std::unique_ptr<WhiteboardFeature> whiteboard_;
+    std::unique_ptr<AudioFeature> audio_;
+    int audioState_ = 0;
+    bool micCaptureRunning_ = false;
+};
+
+}  // namespace veltrin

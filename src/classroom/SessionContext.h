@@ -1,0 +1,116 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/Classroom.h"
+#include "session/features/SessionEntryPoints.h"
+#include "wire/Records.h"
+
+namespace veltrin {
+
+class ChatEntryPoints;
+class DefaultFlags;
+class OutgoingCommands;
+class SoundPlayer;
+class UserInterface;
+
+// The few facts every feature of one classroom needs, in one main-thread object that the features
+// receive at construction: the live connection and its outgoing commands, the own user, the mode,
+// the room, the toast and the chat's notice and error lines. The controller keeps it current; the
+// features only read it (and report the few changes they own: the own role, the microphone).
+// It also answers the account, notice and send-back entry points, which change or read these facts.
+class SessionContext final : public AccountEntryPoints, public NoticeEntryPoints, public ReplyEntryPoints {
+public:
+    SessionContext(ClassroomMode mode, SessionParameters& session, DefaultFlags& settings, UserInterface& ui);
+    ~SessionContext() override;
+
+    // ---- the connection
+    // The main connection while it runs in a live session, else null.
+    OutgoingCommands* liveConnection() const;
+    // Who answers liveConnection(): the controller, which owns the connection.
+    void setConnectionSource(std::function<OutgoingCommands*()> source) { connection_ = std::move(source); }
+
+    // ---- the own user, the mode and the room
+    ClassroomMode mode() const { return mode_; }
+    void setMode(ClassroomMode mode) { mode_ = mode; }
+    bool isPlayback() const { return mode_ == ClassroomMode::Playback; }
+    bool isLive() const { return mode_ == ClassroomMode::Live; }
+    const TClientRecord& clientRecord() const { return clientRecord_; }
+    TClientRecord& clientRecord() { return clientRecord_; }
+    int ownUid() const { return clientRecord_.UID; }
+    int ownUserType() const { return clientRecord_.UserTypeID; }
+    void setOwnUserType(int userType) { clientRecord_.UserTypeID = userType; }
+    const TRoomHeader& roomHeader() const { return roomHeader_; }
+    TRoomHeader& roomHeader() { return roomHeader_; }
+    const TAccountDataEx& accountDataEx() const { return accountDataEx_; }
+    int hostAccountType() const { return hostAccountType_; }
+    int hostAccountInt() const { return hostAccountInt_; }
+    bool micActive() const { return micActive_; }
+    void setMicActive(bool active) { micActive_ = active; }
+    bool showsDisconnectionNotification() const { return showDisconnectionNotification_; }
+    void setShowDisconnectionNotification(bool show) { showDisconnectionNotification_ = show; }
+
+    // The launch parameters: host, ports, user, room.
+    SessionParameters& session() const { return session_; }
+    DefaultFlags& settings() const { return settings_; }
+    UserInterface& ui() const { return ui_; }
+
+    // ---- notices
+    // Toasts are held back until the session timer first ticks.
+    bool toastsSuppressed() const { return toastsSuppressed_; }
+    void setToastsSuppressed(bool suppressed) { toastsSuppressed_ = suppressed; }
+    // Shows a toast even while toasts are held back.
+    void forceToast(const std::string& text, double seconds);
+    void setToastDisplay(std::function<void(const std::string&, double)> display) { toastDisplay_ = std::move(display); }
+    // The chat's lines, while the classroom has a chat.
+    void setChat(ChatEntryPoints* chat) { chat_ = chat; }
+    void addErrorLine(const std::string& text);
+    void addNotificationLine(const std::string& text);
+    // The own permissions or role changed: the classroom recomputes and applies its controls.
+    void updateMyControls();
+    void setControlsUpdater(std::function<void()> update) { updateControls_ = std::move(update); }
+    // Tests hear the sounds through a recorder instead.
+    void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
+
+    // ---- AccountEntryPoints
+    void Safe_SetHostAccountType(int type) override { hostAccountType_ = type; }
+    void Safe_SetHostAccountInt(int value) override { hostAccountInt_ = value; }
+    void Safe_SetAccountDataEx(const TAccountDataEx& accountData) override { accountDataEx_ = accountData; }
+    void Safe_SetMikesCount(int count) override;
+
+    // ---- NoticeEntryPoints
+    bool Safe_GetNoticeSetting(NoticeSetting setting) override;
+    void Safe_DisplayToast(const std::string& text, double seconds) override;
+    // Plays one of the named notice sounds ("sndEnter.aiff" …) from the sounds folder; a name
+    // without a file is logged and skipped. The desktop's sound output is opened on first use.
+    void Safe_PlaySound(const std::string& name) override;
+
+    // ---- ReplyEntryPoints
+    void send_ContentDoneToUid(int uid) override;
+    void send_LoadBreakoutRooms() override;
+    void send_ListUsersOfRoomId(int roomId) override;
+
+private:
+    ClassroomMode mode_;
+    SessionParameters& session_;
+    DefaultFlags& settings_;
+    UserInterface& ui_;
+    std::function<OutgoingCommands*()> connection_;
+    std::function<void(const std::string&, double)> toastDisplay_;
+    std::function<void()> updateControls_;
+    ChatEntryPoints* chat_ = nullptr;
+    std::unique_ptr<SoundPlayer> sounds_;
+
+    TClientRecord clientRecord_;
+    TRoomHeader roomHeader_;
+    TAccountDataEx accountDataEx_;
+    int hostAccountType_ = 0;
+    int hostAccountInt_ = 0;
+    bool micActive_ = false;
+    bool showDisconnectionNotification_ = false;
+    bool toastsSuppressed_ = true;
+};
+
+}  // namespace veltrin

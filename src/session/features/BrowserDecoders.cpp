@@ -1,0 +1,28 @@
+#include "session/features/BrowserEntryPoints.h"
+#include "session/features/DecodeSupport.h"
+#include "session/features/SessionEntryPoints.h"
+#include "wire/Log.h"
+
+namespace veltrin {
+
+void installBrowserDecoders(DecoderRegistry& r, const DecoderContext& context) {
+    auto* browser = context.entryPoints.find<BrowserEntryPoints>();
+    if (browser == nullptr) return;
+    auto* views = context.entryPoints.find<ViewEntryPoints>();
+    auto navigate = [browser, views](const std::string& url, int userId) {
+        browser->Safe_NavigateToUrl(url, userId);
+        if (views) views->Safe_BlinkView(BlinkTarget::WebViewButton);
+    };
+    r.on(cmd::GetUrl, [navigate](const TCommand& cmd, MemoryInputStream& is) {
+        if (cmd.Result != 0) return;
+        navigate(VCTools::readFixedString(is, 250), 0);
+    });
+    r.on(cmd::InetLinkOpen, [navigate](const TCommand& cmd, MemoryInputStream& is) {
+        if (cmd.Result != 0) return;
+        const auto link = decode::readRecord<TFileInfo>(is);
+        logf("link to open: %s", link.FileName.c_str());
+        navigate(link.FileName, decode::senderOf(cmd));
+    });
+}
+
+}  // namespace veltrin
