@@ -168,7 +168,8 @@ void onTyping(CommandContext& ctx) {
     if (!room || !p.complete()) return;
     Bytes payload;
     VCTools::writeIntMD(payload, state);
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, cmd::TypingNotification, 0, payload), &ctx.client);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::TypingNotification, 0, payload), &ctx.client);
 }
 
 }  // namespace
@@ -179,8 +180,10 @@ void installChatFeature(Server& server) {
     r.on(cmd::TextMessageType1, onTextMessage);
     r.on(cmd::TextChatLog, onChatLog);
     r.on(cmd::ClearChatLog, onClearChatLog);
-    r.on(cmd::GetChatStatus, [](CommandContext& ctx) { answerStatus(ctx, cmd::GetChatStatus, &ChatRoom::chatStatus); });
-    r.on(cmd::GetNotesStatus, [](CommandContext& ctx) { answerStatus(ctx, cmd::GetNotesStatus, &ChatRoom::notesStatus); });
+    r.on(cmd::GetChatStatus,
+         [](CommandContext& ctx) { answerStatus(ctx, cmd::GetChatStatus, &ChatRoom::chatStatus); });
+    r.on(cmd::GetNotesStatus,
+         [](CommandContext& ctx) { answerStatus(ctx, cmd::GetNotesStatus, &ChatRoom::notesStatus); });
     r.on(cmd::SetChatStatus, onSetChatStatus);
     r.on(cmd::SetNotesStatus, onSetNotesStatus);
     r.on(cmd::TypingNotification, onTyping);

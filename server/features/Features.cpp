@@ -14,14 +14,16 @@ void installFeatures(Server& server) {
     // Requests the client sends after joining whose answers belong to features not built yet (the
     // guided browser, breakout rooms), or that expect no answer at all. They must not be relayed,
     // so they are accepted and dropped until their feature answers them.
-    server.mainChannel().ignore({cmd::ClientSystemRecord, cmd::GetUrl, cmd::BreakoutRoomStatus, cmd::AfterJoin});
+    server.mainChannel().ignore(
+        {cmd::ClientSystemRecord, cmd::GetUrl, cmd::BreakoutRoomStatus, cmd::AfterJoin});
 
     // Commands only the server originates (log-in and part notices, the second-log-on notice,
     // permission broadcasts, video on/off, room-change notices). Relayed from a client they would
     // let one participant forge another's arrival or departure, or disconnect the whole room.
-    server.mainChannel().ignore({cmd::LoginNotify, cmd::PartNotify, cmd::DualUserDisconnect, cmd::AllowMicNotify,
-                                 cmd::AllowBoardNotify, cmd::DenyMicNotify, cmd::DenyBoardNotify, cmd::VideoOn,
-                                 cmd::VideoOff, cmd::RoomChangeNotify, cmd::LoginNotifyEx});
+    server.mainChannel().ignore({cmd::LoginNotify, cmd::PartNotify, cmd::DualUserDisconnect,
+                                 cmd::AllowMicNotify, cmd::AllowBoardNotify, cmd::DenyMicNotify,
+                                 cmd::DenyBoardNotify, cmd::VideoOn, cmd::VideoOff, cmd::RoomChangeNotify,
+                                 cmd::LoginNotifyEx});
 
     installSessionFeature(server);
     // Motions before participants: a leaver's motion is taken back before its part notice, while

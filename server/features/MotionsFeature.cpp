@@ -91,7 +91,8 @@ void onClearMotions(CommandContext& ctx) {
     if (!room || !ctx.client.privileged()) return;
     room->extensions().get<HandQueue>().uids.clear();
     for (Client* c : room->participants()) c->session().status.MotionStatus = kNoMotion;
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ClearMotions, 0), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ClearMotions, 0), nullptr);
 }
 
 // Clients keep counting a departed participant's hand or vote unless they see it taken back, and
@@ -100,7 +101,8 @@ void onLeft(Server& server, Room& room, Client& client) {
     if (isCountedMotion(client.session().status.MotionStatus)) {
         Bytes payload;
         VCTools::writeIntMD(payload, kNoMotion);
-        server.counters().relayed += sendToRoom(room, frameFrom(client, room, cmd::Motion, 0, payload), nullptr);
+        server.counters().relayed +=
+            sendToRoom(room, frameFrom(client, room, cmd::Motion, 0, payload), nullptr);
     }
     client.session().status.MotionStatus = kNoMotion;
     auto& queue = room.extensions().get<HandQueue>();

@@ -41,7 +41,8 @@ void announceArrival(Server& server, Room& room, Client& client) {
     Bytes payload;
     makeUserItem(client).writeToMD(payload);
     client.session().status.writeToMD(payload);
-    server.counters().relayed += sendToRoom(room, frameFrom(client, room, cmd::LoginNotifyEx, 0, payload), &client);
+    server.counters().relayed +=
+        sendToRoom(room, frameFrom(client, room, cmd::LoginNotifyEx, 0, payload), &client);
 }
 
 void announceDeparture(Server& server, Room& room, Client& client) {
@@ -77,7 +78,8 @@ void onOnlineStatus(CommandContext& ctx) {
     if (!room || !p.complete() || status > kHighestOnlineStatus) return;
     ctx.client.session().status.OnlineStatus = status;
     const Bytes payload{static_cast<std::uint8_t>(status)};
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, cmd::OnlineStatus, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::OnlineStatus, 0, payload), nullptr);
 }
 
 // Promotion and demotion. The role lives in the session, so the participant list, the status packs
@@ -98,7 +100,8 @@ void onToggleModerator(CommandContext& ctx) {
     Bytes payload;
     VCTools::writeIntMD(payload, targetUid);
     VCTools::writeIntMD(payload, newType);
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ModeratorStatus, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ModeratorStatus, 0, payload), nullptr);
 }
 
 // A client that receives a kick removes itself from the session, whoever is named in the payload, so

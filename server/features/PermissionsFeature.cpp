@@ -45,7 +45,8 @@ void onObtainSpeakingChannel(CommandContext& ctx) {
     if (!room) return;
     TClientStatusPack& s = ctx.client.session().status;
     if (s.Mike_Status == kMikeSpeaking) {
-        ctx.client.sendFrame(cmd::ObtainSpeakingChannel, 0);  // a repeated request: the channel is still this client's
+        // A repeated request: the channel is still this client's.
+        ctx.client.sendFrame(cmd::ObtainSpeakingChannel, 0);
         return;
     }
     std::uint16_t refusal = 0;
@@ -118,7 +119,8 @@ void installPermissionsFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
     r.on(cmd::ObtainSpeakingChannel, onObtainSpeakingChannel);
     r.on(cmd::ReleaseSpeakingChannel, onReleaseSpeakingChannel);
-    for (const cmd::Id id : {cmd::AllowMic, cmd::AllowBoard, cmd::DenyMic, cmd::DenyBoard}) r.on(id, onPermission);
+    for (const cmd::Id id : {cmd::AllowMic, cmd::AllowBoard, cmd::DenyMic, cmd::DenyBoard})
+        r.on(id, onPermission);
     r.on(cmd::MikesCount, onSetMikesCount);
 }
 

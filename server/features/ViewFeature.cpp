@@ -25,7 +25,8 @@ void onSetView(CommandContext& ctx) {
     Bytes payload;
     VCTools::writeIntMD(payload, view);
     // The moderator's own window switches on this echo too, so everybody changes view together.
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, cmd::SetCurrentView, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::SetCurrentView, 0, payload), nullptr);
 }
 
 void onGetView(CommandContext& ctx) {
