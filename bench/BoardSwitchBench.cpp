@@ -30,6 +30,7 @@
 #include "tests/classroom/FakeShell.h"
 #include "tests/support/ServerProcess.h"
 #include "whiteboard/TActivePaintBox.h"
+#include "wire/CommandIds.h"
 
 using namespace veltrin;
 using namespace veltrin::wb;
@@ -41,7 +42,6 @@ namespace {
 constexpr int kObjects = 5000;
 constexpr int kImages = 20;
 constexpr int kModeratorUid = 101;
-constexpr int kUpdateObject = 158;
 
 constexpr char kRooms[] =
     "account teacher teacher 1000 \"Terry Teacher\" uid=101\n"
@@ -95,7 +95,7 @@ bool serveUntil(Condition condition, std::chrono::milliseconds timeout) {
 std::size_t updateObjectsFrom(ServerProcess& server, int uid) {
     std::size_t n = 0;
     for (int command : server.commandsFrom(uid))
-        if (command == kUpdateObject) ++n;
+        if (command == cmd::PaintXObject) ++n;
     return n;
 }
 

@@ -5,6 +5,7 @@
 
 #include "wire/AppShareRecords.h"
 #include "wire/BoardStream.h"
+#include "wire/CommandIds.h"
 #include "wire/Handshake.h"
 #include "wire/PaintObjectHeader.h"
 #include "wire/RecorderConfiguration.h"
@@ -112,7 +113,7 @@ void recordSeeds(const std::filesystem::path& dir) {
     Bytes opening{13};
     VCTools::writeFixedStringMD(opening, kClientVersion, kVersionFieldSize);
     VCTools::writeFixedStringMD(opening, kClientVersionDate, kVersionDateFieldSize);
-    VCTools::writeBEIntMD(opening, 250);
+    VCTools::writeBEIntMD(opening, selector::Main);
     login.writeToMD(opening);
     save(dir, "server-handshake", opening);
 
@@ -150,8 +151,8 @@ void frameSeeds(const std::filesystem::path& dir) {
     }
     save(dir, "frames", frames);
     Bytes single{0};
-    VCTools::writeCommandMD(single, TCommand(57, 5, 300));
-    save(dir, "frame57", single);
+    VCTools::writeCommandMD(single, TCommand(cmd::KeepAlive, 5, 300));
+    save(dir, "keep-alive", single);
 }
 
 void decompressSeeds(const std::filesystem::path& dir) {

@@ -11,7 +11,7 @@ class Client;
 // channels reuse its record.
 void startOpening(Server& server, Client& client);
 
-// Main channel after selector 250: the 106-byte simple log-on, answered with the client record,
+// Main channel after its selector: the 106-byte simple log-on, answered with the client record,
 // then command frames through the main registry.
 void startMainLogOn(Server& server, Client& client);
 

@@ -7,6 +7,7 @@
 #include "server/core/Client.h"
 #include "server/core/Opening.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 #include "wire/Log.h"
 
 namespace veltrin::server {
@@ -138,7 +139,7 @@ std::vector<Client*> Server::onlineClients() {
 void Server::logOn(Client& client, const Account& account) {
     if (Client* earlier = findOnline(account.uid); earlier && earlier != &client) {
         logf("user %s logged on again; closing the earlier connection", account.userName.c_str());
-        earlier->sendFrame(33, 0);
+        earlier->sendFrame(cmd::DualUserDisconnect, 0);
         earlier->closeAfterFlush("logged on elsewhere");  // leaves its room at once
     }
     client.session().account = &account;

@@ -110,7 +110,7 @@ public:
     bool holdJoins() const { return holdJoins_; }
 
     // A main connection logged on as `account`. An earlier connection of the same user is told
-    // (command 33) and closed, and leaves its room first.
+    // (cmd::DualUserDisconnect) and closed, and leaves its room first.
     void logOn(Client& client, const Account& account);
     // Moves the client into `room`, out of any room it was in. `welcome` runs once the client is
     // in the room and before the room events, so the joiner's answer precedes anything a feature

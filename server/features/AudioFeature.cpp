@@ -6,6 +6,7 @@
 #include "server/core/Room.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 #include "wire/Log.h"
 #include "wire/ServerHandshake.h"
 #include "wire/VCTools.h"
@@ -14,9 +15,6 @@ namespace veltrin::server {
 
 namespace {
 
-constexpr std::uint16_t kVoiceBlock = 9;
-constexpr std::uint16_t kRelayedVoiceBlock = 27;
-constexpr std::uint16_t kAudioKeepAlive = 100;
 constexpr std::uint32_t kVoiceBlockSize = 320;
 // The microphone state of a status pack while its owner holds a speaking channel. The main
 // channel's permission feature is the only one that grants and releases it.
@@ -54,7 +52,7 @@ void onVoiceBlock(CommandContext& ctx) {
     Room* room = speakingRoom(ctx.server, speaker);
     if (!room) return;
 
-    TCommand relayed(kRelayedVoiceBlock, static_cast<std::uint32_t>(speaker), room->id(), kVoiceBlockSize);
+    TCommand relayed(cmd::AudioBlockIn, static_cast<std::uint32_t>(speaker), room->id(), kVoiceBlockSize);
     Bytes frame;
     frame.reserve(TCommand::kSize + kVoiceBlockSize);
     VCTools::writeCommandMD(frame, relayed);
@@ -105,11 +103,11 @@ void onAudioLogOn(Server& server, Client& client, std::span<const std::uint8_t> 
 
 void installAudioFeature(Server& server) {
     HandlerRegistry& registry = audioRegistry(server);
-    registry.on(kVoiceBlock, onVoiceBlock);
-    registry.ignore({kAudioKeepAlive});
+    registry.on(cmd::AudioBlockOut, onVoiceBlock);
+    registry.ignore({cmd::AudioKeepAlive});
     registry.setFallback([](CommandContext&) {});
 
-    server.onSelector(251, [](Server& s, Client& c) {
+    server.onSelector(selector::Audio, [](Server& s, Client& c) {
         c.expectBlock(static_cast<std::size_t>(TSimpleLogin::kSize) + 2,
                       [&s](Client& cl, std::span<const std::uint8_t> b) { onAudioLogOn(s, cl, b); });
     });

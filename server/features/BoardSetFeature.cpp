@@ -7,6 +7,7 @@
 #include "server/core/Room.h"
 #include "server/core/Server.h"
 #include "server/features/RoomBoards.h"
+#include "wire/CommandIds.h"
 #include "wire/VCTools.h"
 
 namespace veltrin::server {
@@ -33,7 +34,7 @@ Bytes twoInts(std::int32_t a, std::int32_t b) {
     return md;
 }
 
-// 79: every board's snapshot, one after another, in index order.
+// Every board's snapshot, one after another, in index order.
 void onLoadServerBoards(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room) return;
@@ -41,10 +42,10 @@ void onLoadServerBoards(CommandContext& ctx) {
     for (const auto& [index, board] : room->extensions().get<RoomBoards>().boards) {
         RoomBoards::writeSnapshot(payload, board);
     }
-    ctx.client.sendFrame(79, 0, payload);
+    ctx.client.sendFrame(cmd::LoadServerBoards, 0, payload);
 }
 
-// 159: one board's snapshot; an unknown board is answered with a failed result and no payload.
+// One board's snapshot; an unknown board is answered with a failed result and no payload.
 void onLoadSingleBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room) return;
@@ -52,12 +53,12 @@ void onLoadSingleBoard(CommandContext& ctx) {
     const std::int32_t index = p.readInt();
     ServerBoard* board = p.complete() ? room->extensions().get<RoomBoards>().board(index) : nullptr;
     if (!board) {
-        ctx.client.sendFrame(159, kResultFailed);
+        ctx.client.sendFrame(cmd::LoadSingleBoard, kResultFailed);
         return;
     }
     Bytes payload;
     RoomBoards::writeSnapshot(payload, *board);
-    ctx.client.sendFrame(159, 0, payload);
+    ctx.client.sendFrame(cmd::LoadSingleBoard, 0, payload);
 }
 
 void onGetActiveBoard(CommandContext& ctx) {
@@ -65,10 +66,10 @@ void onGetActiveBoard(CommandContext& ctx) {
     if (!room) return;
     Bytes payload;
     VCTools::writeIntMD(payload, room->extensions().get<RoomBoards>().active);
-    ctx.client.sendFrame(81, 0, payload);
+    ctx.client.sendFrame(cmd::GetActiveBoard, 0, payload);
 }
 
-// 82: everybody, the sender included, switches when the broadcast arrives.
+// A new active board: everybody, the sender included, switches when the broadcast arrives.
 void onSetActiveBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || !mayChangeBoards(ctx.client)) return;
@@ -79,10 +80,10 @@ void onSetActiveBoard(CommandContext& ctx) {
     boards.active = index;
     Bytes payload;
     VCTools::writeIntMD(payload, index);
-    broadcast(ctx, *room, 82, payload, nullptr);
+    broadcast(ctx, *room, cmd::SetActiveBoard, payload, nullptr);
 }
 
-// 156: the server gives the board its index and hands it to everybody, who then show it.
+// A new board: the server gives it its index and hands it to everybody, who then show it.
 void onCreateBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || ctx.command.Result != 0 || !mayChangeBoards(ctx.client)) return;
@@ -137,10 +138,10 @@ void onCreateBoard(CommandContext& ctx) {
     }
     boards.active = head.Index;
     boards.boards[head.Index].head = std::move(head);
-    broadcast(ctx, *room, 156, payload, nullptr);
+    broadcast(ctx, *room, cmd::CreateXBoard, payload, nullptr);
 }
 
-// 157: one board, or -1 for every board but the default one; everybody moves to the switch-to
+// Removing one board, or -1 for every board but the default one; everybody moves to the switch-to
 // board (the default one when the named board is not there) before the board goes.
 void onRemoveBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
@@ -159,10 +160,10 @@ void onRemoveBoard(CommandContext& ctx) {
     }
     if (!boards.board(switchTo)) switchTo = RoomBoards::kDefaultBoard;
     boards.active = switchTo;
-    broadcast(ctx, *room, 157, twoInts(index, switchTo), nullptr);
+    broadcast(ctx, *room, cmd::RemoveWhiteboard, twoInts(index, switchTo), nullptr);
 }
 
-// 80: 2 erases every object, 1 shows and 0 hides the markup. The sender has done it already.
+// Clearing: 2 erases every object, 1 shows and 0 hides the markup. The sender has done it already.
 void onClearBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || ctx.command.Result != 0 || !mayChangeBoards(ctx.client)) return;
@@ -176,10 +177,10 @@ void onClearBoard(CommandContext& ctx) {
     } else {
         board->head.MarkupVisible = type == 1;
     }
-    broadcast(ctx, *room, 80, twoInts(index, type), &ctx.client);
+    broadcast(ctx, *room, cmd::ClearWhiteboard, twoInts(index, type), &ctx.client);
 }
 
-// 165: a new rotation of the background image; everybody, the sender included, turns it.
+// A new rotation of the background image; everybody, the sender included, turns it.
 void onRotateBoard(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || ctx.command.Result != 0 || !mayChangeBoards(ctx.client)) return;
@@ -189,28 +190,28 @@ void onRotateBoard(CommandContext& ctx) {
     ServerBoard* board = p.complete() ? room->extensions().get<RoomBoards>().board(index) : nullptr;
     if (!board || !board->head.HasBgImage || ((imageType >> 8) & 0xff) > 3) return;
     board->head.ImageType = imageType;
-    broadcast(ctx, *room, 165, twoInts(index, imageType), nullptr);
+    broadcast(ctx, *room, cmd::RotateWhiteboard, twoInts(index, imageType), nullptr);
 }
 
-// 160: this server keeps no slide images, so every slide is one it cannot find.
+// Launching a slide: this server keeps no slide images, so every slide is one it cannot find.
 void onLaunchSlide(CommandContext& ctx) {
     if (!ctx.client.room()) return;
-    ctx.client.sendFrame(160, kResultFailed);
+    ctx.client.sendFrame(cmd::LaunchSlideX, kResultFailed);
 }
 
 }  // namespace
 
 void installBoardSetFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(79, onLoadServerBoards);
-    r.on(159, onLoadSingleBoard);
-    r.on(81, onGetActiveBoard);
-    r.on(82, onSetActiveBoard);
-    r.on(156, onCreateBoard);
-    r.on(157, onRemoveBoard);
-    r.on(80, onClearBoard);
-    r.on(165, onRotateBoard);
-    r.on(160, onLaunchSlide);
+    r.on(cmd::LoadServerBoards, onLoadServerBoards);
+    r.on(cmd::LoadSingleBoard, onLoadSingleBoard);
+    r.on(cmd::GetActiveBoard, onGetActiveBoard);
+    r.on(cmd::SetActiveBoard, onSetActiveBoard);
+    r.on(cmd::CreateXBoard, onCreateBoard);
+    r.on(cmd::RemoveWhiteboard, onRemoveBoard);
+    r.on(cmd::ClearWhiteboard, onClearBoard);
+    r.on(cmd::RotateWhiteboard, onRotateBoard);
+    r.on(cmd::LaunchSlideX, onLaunchSlide);
 }
 
 }  // namespace veltrin::server

@@ -6,6 +6,7 @@
 #include "server/core/Relay.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 #include "wire/Streams.h"
 #include "wire/TextMessage.h"
 
@@ -116,7 +117,7 @@ void onChatLog(CommandContext& ctx) {
     Bytes payload;
     appendReplay(payload, state.chat, ctx.client, *room);
     appendReplay(payload, state.notes, ctx.client, *room);
-    ctx.client.sendFrame(162, 0, payload);
+    ctx.client.sendFrame(cmd::TextChatLog, 0, payload);
 }
 
 // Clears the chat for everybody; notes are not part of it.
@@ -124,7 +125,7 @@ void onClearChatLog(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || !ctx.client.privileged()) return;
     room->extensions().get<ChatRoom>().chat.clear();
-    broadcast(ctx.server, *room, ctx.client, 163);
+    broadcast(ctx.server, *room, ctx.client, cmd::ClearChatLog);
 }
 
 void answerStatus(CommandContext& ctx, std::uint16_t commandId, std::int32_t ChatRoom::*field) {
@@ -144,7 +145,7 @@ void onSetChatStatus(CommandContext& ctx) {
     room->extensions().get<ChatRoom>().chatStatus = code;
     Bytes payload;
     VCTools::writeIntMD(payload, code);
-    broadcast(ctx.server, *room, ctx.client, 129, payload);
+    broadcast(ctx.server, *room, ctx.client, cmd::SetChatStatus, payload);
 }
 
 void onSetNotesStatus(CommandContext& ctx) {
@@ -157,7 +158,7 @@ void onSetNotesStatus(CommandContext& ctx) {
     room->extensions().get<ChatRoom>().notesStatus = stored;
     Bytes payload;
     VCTools::writeIntMD(payload, stored);
-    broadcast(ctx.server, *room, ctx.client, 138, payload);
+    broadcast(ctx.server, *room, ctx.client, cmd::SetNotesStatus, payload);
 }
 
 void onTyping(CommandContext& ctx) {
@@ -167,22 +168,25 @@ void onTyping(CommandContext& ctx) {
     if (!room || !p.complete()) return;
     Bytes payload;
     VCTools::writeIntMD(payload, state);
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, 151, 0, payload), &ctx.client);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::TypingNotification, 0, payload), &ctx.client);
 }
 
 }  // namespace
 
 void installChatFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(130, onTextMessage);
-    r.on(131, onTextMessage);
-    r.on(162, onChatLog);
-    r.on(163, onClearChatLog);
-    r.on(128, [](CommandContext& ctx) { answerStatus(ctx, 128, &ChatRoom::chatStatus); });
-    r.on(139, [](CommandContext& ctx) { answerStatus(ctx, 139, &ChatRoom::notesStatus); });
-    r.on(129, onSetChatStatus);
-    r.on(138, onSetNotesStatus);
-    r.on(151, onTyping);
+    r.on(cmd::TextMessage, onTextMessage);
+    r.on(cmd::TextMessageType1, onTextMessage);
+    r.on(cmd::TextChatLog, onChatLog);
+    r.on(cmd::ClearChatLog, onClearChatLog);
+    r.on(cmd::GetChatStatus,
+         [](CommandContext& ctx) { answerStatus(ctx, cmd::GetChatStatus, &ChatRoom::chatStatus); });
+    r.on(cmd::GetNotesStatus,
+         [](CommandContext& ctx) { answerStatus(ctx, cmd::GetNotesStatus, &ChatRoom::notesStatus); });
+    r.on(cmd::SetChatStatus, onSetChatStatus);
+    r.on(cmd::SetNotesStatus, onSetNotesStatus);
+    r.on(cmd::TypingNotification, onTyping);
 }
 
 }  // namespace veltrin::server

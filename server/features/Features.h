@@ -28,7 +28,7 @@ void installViewFeature(Server& server);
 void installAccountFeature(Server& server);
 // Audio, video and file channels: not served yet, the connection is closed after its selector.
 void installMediaChannelStubs(Server& server);
-// The audio channel (selector 251): log-on, keep-alive, and voice blocks relayed from the speaker
+// The audio channel: log-on, keep-alive, and voice blocks relayed from the speaker
 // who holds the floor to the rest of the room.
 void installAudioFeature(Server& server);
 // Paint objects, reorders and the pointer relayed to the room, with every board's objects kept.

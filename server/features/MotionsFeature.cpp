@@ -6,6 +6,7 @@
 #include "server/core/Relay.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server {
 
@@ -36,7 +37,7 @@ void announceMotion(Server& server, Room& room, Client& client, std::int32_t val
     Bytes payload;
     VCTools::writeIntMD(payload, value);
     // Everybody, the mover included: a client changes its own motion only when the server says so.
-    server.counters().relayed += sendToRoom(room, frameFrom(client, room, 117, 0, payload), nullptr);
+    server.counters().relayed += sendToRoom(room, frameFrom(client, room, cmd::Motion, 0, payload), nullptr);
 }
 
 // The hands from `from` on moved up one place: tell everybody their new numbers.
@@ -90,7 +91,8 @@ void onClearMotions(CommandContext& ctx) {
     if (!room || !ctx.client.privileged()) return;
     room->extensions().get<HandQueue>().uids.clear();
     for (Client* c : room->participants()) c->session().status.MotionStatus = kNoMotion;
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, 36, 0), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ClearMotions, 0), nullptr);
 }
 
 // Clients keep counting a departed participant's hand or vote unless they see it taken back, and
@@ -99,7 +101,8 @@ void onLeft(Server& server, Room& room, Client& client) {
     if (isCountedMotion(client.session().status.MotionStatus)) {
         Bytes payload;
         VCTools::writeIntMD(payload, kNoMotion);
-        server.counters().relayed += sendToRoom(room, frameFrom(client, room, 117, 0, payload), nullptr);
+        server.counters().relayed +=
+            sendToRoom(room, frameFrom(client, room, cmd::Motion, 0, payload), nullptr);
     }
     client.session().status.MotionStatus = kNoMotion;
     auto& queue = room.extensions().get<HandQueue>();
@@ -113,9 +116,9 @@ void onLeft(Server& server, Room& room, Client& client) {
 
 void installMotionsFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(117, onMotion);
-    r.on(167, onForceMotion);
-    r.on(36, onClearMotions);
+    r.on(cmd::Motion, onMotion);
+    r.on(cmd::ForceUserMotion, onForceMotion);
+    r.on(cmd::ClearMotions, onClearMotions);
     r.onLeft(onLeft);
 }
 

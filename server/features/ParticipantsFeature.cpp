@@ -4,6 +4,7 @@
 #include "server/core/Records.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server {
 
@@ -40,11 +41,12 @@ void announceArrival(Server& server, Room& room, Client& client) {
     Bytes payload;
     makeUserItem(client).writeToMD(payload);
     client.session().status.writeToMD(payload);
-    server.counters().relayed += sendToRoom(room, frameFrom(client, room, 153, 0, payload), &client);
+    server.counters().relayed +=
+        sendToRoom(room, frameFrom(client, room, cmd::LoginNotifyEx, 0, payload), &client);
 }
 
 void announceDeparture(Server& server, Room& room, Client& client) {
-    server.counters().relayed += sendToRoom(room, frameFrom(client, room, 13, 0), nullptr);
+    server.counters().relayed += sendToRoom(room, frameFrom(client, room, cmd::PartNotify, 0), nullptr);
 }
 
 void onParticipantList(CommandContext& ctx) {
@@ -56,7 +58,7 @@ void onParticipantList(CommandContext& ctx) {
     Bytes payload;
     head.writeToMD(payload);
     for (const Client* c : room->participants()) makeUserItem(*c).writeToMD(payload);
-    ctx.client.sendFrame(2, 0, payload);
+    ctx.client.sendFrame(cmd::GetClientIDs, 0, payload);
 }
 
 void onStatusPacks(CommandContext& ctx) {
@@ -64,7 +66,7 @@ void onStatusPacks(CommandContext& ctx) {
     if (!room) return;
     Bytes payload;
     for (const Client* c : room->participants()) c->session().status.writeToMD(payload);
-    ctx.client.sendFrame(115, 0, payload);
+    ctx.client.sendFrame(cmd::ClientStatusPack, 0, payload);
 }
 
 // Away and audio-test marks. The sender gets its own status back too: its away switch follows
@@ -76,7 +78,8 @@ void onOnlineStatus(CommandContext& ctx) {
     if (!room || !p.complete() || status > kHighestOnlineStatus) return;
     ctx.client.session().status.OnlineStatus = status;
     const Bytes payload{static_cast<std::uint8_t>(status)};
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, 64, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::OnlineStatus, 0, payload), nullptr);
 }
 
 // Promotion and demotion. The role lives in the session, so the participant list, the status packs
@@ -97,10 +100,11 @@ void onToggleModerator(CommandContext& ctx) {
     Bytes payload;
     VCTools::writeIntMD(payload, targetUid);
     VCTools::writeIntMD(payload, newType);
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, 99, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::ModeratorStatus, 0, payload), nullptr);
 }
 
-// A client that receives 60 removes itself from the session, whoever is named in the payload, so
+// A client that receives a kick removes itself from the session, whoever is named in the payload, so
 // the command may only reach its target, and only a moderator or administrator may send it. The
 // server then ends the target's connection itself rather than trusting the client to leave.
 void onKick(CommandContext& ctx) {
@@ -119,11 +123,11 @@ void onKick(CommandContext& ctx) {
 
 void installParticipantsFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(2, onParticipantList);
-    r.on(115, onStatusPacks);
-    r.on(64, onOnlineStatus);
-    r.on(99, onToggleModerator);
-    r.on(60, onKick);
+    r.on(cmd::GetClientIDs, onParticipantList);
+    r.on(cmd::ClientStatusPack, onStatusPacks);
+    r.on(cmd::OnlineStatus, onOnlineStatus);
+    r.on(cmd::ModeratorStatus, onToggleModerator);
+    r.on(cmd::Kick, onKick);
     r.onJoined(resetStatus);
     r.onJoined(announceArrival);
     r.onLeft(announceDeparture);

@@ -5,6 +5,7 @@
 #include "server/core/Relay.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server {
 
@@ -36,7 +37,7 @@ void releaseChannel(Server& server, Room& room, Client& speaker) {
     TClientStatusPack& s = speaker.session().status;
     if (s.Mike_Status != kMikeSpeaking) return;
     s.Mike_Status = kMikeAllowed;
-    broadcast(server, room, speaker, 7, 0);
+    broadcast(server, room, speaker, cmd::ReleaseSpeakingChannel, 0);
 }
 
 void onObtainSpeakingChannel(CommandContext& ctx) {
@@ -44,7 +45,8 @@ void onObtainSpeakingChannel(CommandContext& ctx) {
     if (!room) return;
     TClientStatusPack& s = ctx.client.session().status;
     if (s.Mike_Status == kMikeSpeaking) {
-        ctx.client.sendFrame(6, 0);  // a repeated request: the channel is still this client's
+        // A repeated request: the channel is still this client's.
+        ctx.client.sendFrame(cmd::ObtainSpeakingChannel, 0);
         return;
     }
     std::uint16_t refusal = 0;
@@ -53,18 +55,18 @@ void onObtainSpeakingChannel(CommandContext& ctx) {
     else if (speakers(*room) >= static_cast<std::size_t>(std::max(room->mikesCount(), 0)))
         refusal = kNoFreeMike;
     if (refusal != 0) {
-        ctx.client.sendFrame(6, refusal);
+        ctx.client.sendFrame(cmd::ObtainSpeakingChannel, refusal);
         return;
     }
     s.Mike_Status = kMikeSpeaking;
-    broadcast(ctx.server, *room, ctx.client, 6, 0);
+    broadcast(ctx.server, *room, ctx.client, cmd::ObtainSpeakingChannel, 0);
 }
 
 void onReleaseSpeakingChannel(CommandContext& ctx) {
     if (Room* room = ctx.client.room()) releaseChannel(ctx.server, *room, ctx.client);
 }
 
-// 41 allow / 43 forbid the microphone, 42 allow / 44 deny the whiteboard; payload: the target's uid.
+// Allowing or forbidding a participant's microphone or whiteboard; payload: the target's uid.
 void onPermission(CommandContext& ctx) {
     Room* room = ctx.client.room();
     if (!room || !ctx.client.privileged()) return;
@@ -74,19 +76,19 @@ void onPermission(CommandContext& ctx) {
     if (!p.complete() || !target || target->room() != room) return;
     TClientStatusPack& s = target->session().status;
     switch (ctx.command.CommandID) {
-        case 41:
+        case cmd::AllowMic:
             if (s.Mike_Status != kMikeSpeaking) s.Mike_Status = kMikeAllowed;
             break;
-        case 43:
+        case cmd::DenyMic:
             // The target's client gives the channel back itself, but a channel must not outlive
             // the permission on the word of the client that holds it.
             releaseChannel(ctx.server, *room, *target);
             s.Mike_Status = kMikeForbidden;
             break;
-        case 42:
+        case cmd::AllowBoard:
             s.Board_BoardAllowed = true;
             break;
-        case 44:
+        case cmd::DenyBoard:
             s.Board_BoardAllowed = false;
             break;
         default:
@@ -108,17 +110,18 @@ void onSetMikesCount(CommandContext& ctx) {
     room->setMikesCount(count);
     Bytes payload;
     VCTools::writeIntMD(payload, count);
-    broadcast(ctx.server, *room, ctx.client, 125, 0, payload);
+    broadcast(ctx.server, *room, ctx.client, cmd::MikesCount, 0, payload);
 }
 
 }  // namespace
 
 void installPermissionsFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(6, onObtainSpeakingChannel);
-    r.on(7, onReleaseSpeakingChannel);
-    for (std::uint16_t id : {41, 42, 43, 44}) r.on(id, onPermission);
-    r.on(125, onSetMikesCount);
+    r.on(cmd::ObtainSpeakingChannel, onObtainSpeakingChannel);
+    r.on(cmd::ReleaseSpeakingChannel, onReleaseSpeakingChannel);
+    for (const cmd::Id id : {cmd::AllowMic, cmd::AllowBoard, cmd::DenyMic, cmd::DenyBoard})
+        r.on(id, onPermission);
+    r.on(cmd::MikesCount, onSetMikesCount);
 }
 
 }  // namespace veltrin::server

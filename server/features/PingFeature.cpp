@@ -3,6 +3,7 @@
 #include "server/core/Relay.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 #include "wire/PingPacket.h"
 #include "wire/Streams.h"
 
@@ -27,7 +28,7 @@ void onContentDone(CommandContext& ctx) {
     if (!target) return;
     Bytes payload;
     VCTools::writeIntMD(payload, targetUid);
-    target->send(frameFrom(ctx.client, *room, 55, 0, payload));
+    target->send(frameFrom(ctx.client, *room, cmd::ContentDone, 0, payload));
     ctx.server.counters().relayed++;
 }
 
@@ -43,7 +44,7 @@ void onPing(CommandContext& ctx) {
     packet.FromID = ctx.client.uid();
     Bytes payload;
     packet.writeToMD(payload);
-    const auto frame = frameFrom(ctx.client, *room, 63, 0, payload);
+    const auto frame = frameFrom(ctx.client, *room, cmd::PingPacket, 0, payload);
     if (packet.ToID == 0) {
         ctx.server.counters().relayed += sendToRoom(*room, frame, &ctx.client);
         return;
@@ -58,8 +59,8 @@ void onPing(CommandContext& ctx) {
 
 void installPingFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(55, onContentDone);
-    r.on(63, onPing);
+    r.on(cmd::ContentDone, onContentDone);
+    r.on(cmd::PingPacket, onPing);
 }
 
 }  // namespace veltrin::server

@@ -19,7 +19,7 @@ struct StoredObject {
 };
 
 // One board of a room: what its snapshot says about it and its objects in drawing order (first =
-// bottom), kept up to date from 158 and 161 so that a board can be handed to a participant who
+// bottom), kept up to date from paint objects and reorders so that a board can be handed to a participant who
 // was not there when it was drawn.
 struct ServerBoard {
     TBoardStreamHead head;
@@ -55,7 +55,7 @@ struct RoomBoards {
         return it == boards.end() ? nullptr : &it->second;
     }
 
-    // The board's snapshot with object headers, as 79 and 159 carry it.
+    // The board's snapshot with object headers, as the answers to loading boards carry it.
     static void writeSnapshot(Bytes& md, const ServerBoard& board) {
         std::vector<TBoardStreamObject> entries;
         entries.reserve(board.objects.size());

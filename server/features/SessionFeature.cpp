@@ -3,17 +3,18 @@
 #include "server/core/Records.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 #include "wire/Log.h"
 
 namespace veltrin::server {
 
 namespace {
 
-// Results of the token answer (164). Any non-zero value makes the client give up.
+// Results of the token answer. Any non-zero value makes the client give up.
 constexpr std::uint16_t kTokenAlreadyUsed = 1;
 constexpr std::uint16_t kTokenUnknown = 2;
 
-// Results of the join answer (75). The client shows the code in its refusal message.
+// Results of the join answer. The client shows the code in its refusal message.
 constexpr std::uint16_t kNoSuchRoom = 1;
 constexpr std::uint16_t kRoomInactive = 2;
 constexpr std::uint16_t kTokenRequired = 3;
@@ -39,7 +40,7 @@ void onToken(CommandContext& ctx) {
         }
     }
     if (result != 0) logf("entry token refused (%u) for user %d", result, ctx.client.uid());
-    ctx.client.sendFrame(164, result);
+    ctx.client.sendFrame(cmd::Token, result);
 }
 
 std::uint16_t joinRefusal(const Client& client, const Room* room) {
@@ -65,7 +66,7 @@ void onJoin(CommandContext& ctx) {
     if (const auto refusal = joinRefusal(client, room); refusal != 0) {
         server.counters().joinsDenied++;
         logf("join of room %d refused (%u) for user %d", roomId, refusal, client.uid());
-        client.sendFrame(75, refusal);
+        client.sendFrame(cmd::JoinVirtualRoom, refusal);
         return;
     }
     server.joinRoom(client, *room, [&] {
@@ -79,7 +80,7 @@ void onJoin(CommandContext& ctx) {
         VCTools::writeIntMD(answer, client.localPort());
         makeRoomHeader(*room).writeToMD(answer);
         makeClientRecord(client).writeToMD(answer);
-        client.sendFrame(75, 0, answer);
+        client.sendFrame(cmd::JoinVirtualRoom, 0, answer);
     });
 }
 
@@ -87,10 +88,10 @@ void onJoin(CommandContext& ctx) {
 
 void installSessionFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.ignore({57});  // keep-alive: receiving it is all it is for
-    r.on(164, onToken);
-    r.on(75, onJoin);
-    r.on(154, [](CommandContext& ctx) {
+    r.ignore({cmd::KeepAlive});  // keep-alive: receiving it is all it is for
+    r.on(cmd::Token, onToken);
+    r.on(cmd::JoinVirtualRoom, onJoin);
+    r.on(cmd::ConnectionSpeed, [](CommandContext& ctx) {
         PayloadReader p(ctx.payload);
         const std::int32_t in = p.readInt();
         const std::int32_t out = p.readInt();
@@ -98,17 +99,17 @@ void installSessionFeature(Server& server) {
         ctx.client.session().bytesIn = in;
         ctx.client.session().bytesOut = out;
     });
-    r.on(114, [](CommandContext& ctx) {
+    r.on(cmd::TimeZone, [](CommandContext& ctx) {
         PayloadReader p(ctx.payload);
         const std::int32_t bias = p.readInt();
         if (p.complete()) ctx.client.session().timeBias = bias;
     });
-    r.on(113, [](CommandContext& ctx) {
+    r.on(cmd::NeedRemotePorts, [](CommandContext& ctx) {
         // The ports of the audio and the video channel: the one this connection came in on.
         Bytes ports;
         VCTools::writeIntMD(ports, ctx.client.localPort());
         VCTools::writeIntMD(ports, ctx.client.localPort());
-        ctx.client.sendFrame(113, 0, ports);
+        ctx.client.sendFrame(cmd::NeedRemotePorts, 0, ports);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "server/core/Relay.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server {
 
@@ -24,7 +25,8 @@ void onSetView(CommandContext& ctx) {
     Bytes payload;
     VCTools::writeIntMD(payload, view);
     // The moderator's own window switches on this echo too, so everybody changes view together.
-    ctx.server.counters().relayed += sendToRoom(*room, frameFrom(ctx.client, *room, 118, 0, payload), nullptr);
+    ctx.server.counters().relayed +=
+        sendToRoom(*room, frameFrom(ctx.client, *room, cmd::SetCurrentView, 0, payload), nullptr);
 }
 
 void onGetView(CommandContext& ctx) {
@@ -32,15 +34,15 @@ void onGetView(CommandContext& ctx) {
     if (!room) return;
     Bytes payload;
     VCTools::writeIntMD(payload, room->extensions().get<RoomView>().view);
-    ctx.client.sendFrame(119, 0, payload);
+    ctx.client.sendFrame(cmd::GetBoardView, 0, payload);
 }
 
 }  // namespace
 
 void installViewFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(118, onSetView);
-    r.on(119, onGetView);
+    r.on(cmd::SetCurrentView, onSetView);
+    r.on(cmd::GetBoardView, onGetView);
 }
 
 }  // namespace veltrin::server

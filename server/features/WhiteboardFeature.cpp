@@ -8,6 +8,7 @@
 #include "server/core/Server.h"
 #include "server/features/Features.h"
 #include "server/features/RoomBoards.h"
+#include "wire/CommandIds.h"
 #include "wire/PaintObjectHeader.h"
 #include "wire/Streams.h"
 #include "wire/VCTools.h"
@@ -93,9 +94,9 @@ void onPointer(CommandContext& ctx) {
 
 void installWhiteboardFeature(Server& server) {
     HandlerRegistry& r = server.mainChannel();
-    r.on(158, onUpdateObject);
-    r.on(161, onReorder);
-    r.on(56, onPointer);
+    r.on(cmd::PaintXObject, onUpdateObject);
+    r.on(cmd::ReorderObject, onReorder);
+    r.on(cmd::Pointer, onPointer);
     installBoardSetFeature(server);
 }
 

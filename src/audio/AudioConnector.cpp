@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include "wire/CommandIds.h"
 #include "wire/Handshake.h"
 #include "wire/Log.h"
 #include "wire/VCTools.h"
@@ -31,7 +32,7 @@ AudioConnector::AudioConnector(AudioConnectorObserver& mainView, AudioDeviceFact
       password_(std::move(password)),
       rid_(roomId),
       uid_(userId),
-      voiceCommand_(kVoiceBlockCommand, static_cast<std::uint32_t>(userId), roomId) {}
+      voiceCommand_(cmd::AudioBlockOut, static_cast<std::uint32_t>(userId), roomId) {}
 
 AudioConnector::~AudioConnector() {
     DisconnectAudio();
@@ -229,7 +230,7 @@ void AudioConnector::readerThreadProc() {
     while (!readerTerminated()) {
         if (const auto header = VCTools::readCommand(is)) {
             const std::uint32_t size = header->DataSize;
-            if (header->CommandID == kRelayedVoiceBlockCommand && size <= kMaxVoicePayload) {
+            if (header->CommandID == cmd::AudioBlockIn && size <= kMaxVoicePayload) {
                 if (is.readFully(payload.data(), size) == size) HandleInput(*header, {payload.data(), size});
             } else {
                 is.skip(size);
@@ -282,7 +283,7 @@ void AudioConnector::writerThreadProc() {
 // ---- frames
 
 void AudioConnector::HandleInput(const TCommand& header, std::span<const std::uint8_t> payload) {
-    if (header.CommandID != kRelayedVoiceBlockCommand || header.DataSize == 0 || payload.empty()) return;
+    if (header.CommandID != cmd::AudioBlockIn || header.DataSize == 0 || payload.empty()) return;
     std::lock_guard lock(devicesMutex_);
     if (!acmOutStatus_.load()) return;
     const int slot = slots_.slotFor(header.UserID);
@@ -291,7 +292,7 @@ void AudioConnector::HandleInput(const TCommand& header, std::span<const std::ui
 }
 
 void AudioConnector::send_KeepAlive() {
-    const TCommand keepAlive(kAudioKeepAliveCommand, static_cast<std::uint32_t>(uid_), rid_);
+    const TCommand keepAlive(cmd::AudioKeepAlive, static_cast<std::uint32_t>(uid_), rid_);
     std::lock_guard lock(outputMutex_);
     VCTools::writeCommandMD(dataBuffer_, keepAlive);
 }

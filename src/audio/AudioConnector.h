@@ -26,11 +26,6 @@ inline constexpr int kAudioWriterEnded = 2;
 inline constexpr int kAudioNoDevice = 35;
 inline constexpr int kAudioConnectFailed = -1;
 
-// Audio-channel commands. Values are the server's; append only.
-inline constexpr std::uint16_t kVoiceBlockCommand = 9;
-inline constexpr std::uint16_t kRelayedVoiceBlockCommand = 27;
-inline constexpr std::uint16_t kAudioKeepAliveCommand = 100;
-
 // What InitAudio takes from the settings store (see audioChannelSettingsFrom).
 struct AudioChannelSettings {
     SocksProxy proxy;
@@ -57,10 +52,10 @@ public:
     virtual void storedAudioDeviceReset(bool input) = 0;
 };
 
-// The audio channel: its own TCP connection (version check, selector 251, simple log-on with the
-// room id), a reader thread that hands relayed voice blocks (27) to one of five per-speaker
-// players, and a writer thread that sends queued microphone blocks (9) every 100 ms and a
-// keep-alive (100) every 30 seconds.
+// The audio channel: its own TCP connection (version check, the audio selector, simple log-on with
+// the room id), a reader thread that hands relayed voice blocks to one of five per-speaker players,
+// and a writer thread that sends queued microphone blocks every 100 ms and a keep-alive every 30
+// seconds.
 //
 // Threads: InitAudio runs on a background thread of the caller's; the other members may be called
 // from any thread. The connector outlives its threads: they are joined by the next InitAudio and by

@@ -8,6 +8,7 @@
 #include "wire/AppShareRecords.h"
 #include "wire/ByteOrder.h"
 #include "wire/ClientSystemRecord.h"
+#include "wire/CommandIds.h"
 #include "wire/FileInfo.h"
 #include "wire/PaintObjectHeader.h"
 #include "wire/PingPacket.h"
@@ -18,70 +19,6 @@
 
 namespace veltrin {
 namespace {
-
-// Command ids of what the client sends; the server answers under the same ids. Append only.
-namespace id {
-constexpr std::uint16_t KeepAlive = 57;
-constexpr std::uint16_t JoinVirtualRoom = 75;
-constexpr std::uint16_t Token = 164;
-constexpr std::uint16_t ConnectionSpeed = 154;
-constexpr std::uint16_t TimeZone = 114;
-constexpr std::uint16_t NeedRemotePorts = 113;
-constexpr std::uint16_t ClientSystemRecord = 95;
-constexpr std::uint16_t OnlineStatus = 64;
-constexpr std::uint16_t Motion = 117;
-constexpr std::uint16_t ForceUserMotion = 167;
-constexpr std::uint16_t SetModeratorStatus = 99;
-constexpr std::uint16_t AllowMic = 41;
-constexpr std::uint16_t AllowBoard = 42;
-constexpr std::uint16_t DenyMic = 43;
-constexpr std::uint16_t DenyBoard = 44;
-constexpr std::uint16_t KickUser = 60;
-constexpr std::uint16_t SetNumberOfMikes = 125;
-constexpr std::uint16_t TypingNotification = 151;
-constexpr std::uint16_t ContentDone = 55;
-constexpr std::uint16_t SetCurrentView = 118;
-constexpr std::uint16_t TextMessage = 130;
-constexpr std::uint16_t NotesMessage = 131;  // a text message of type 1
-constexpr std::uint16_t SetChatPermissions = 129;
-constexpr std::uint16_t SetNotesPermissions = 138;
-constexpr std::uint16_t PingPacket = 63;
-constexpr std::uint16_t PollResult = 66;
-constexpr std::uint16_t LoadBreakoutRooms = 134;
-constexpr std::uint16_t ListRoomUsers = 135;
-constexpr std::uint16_t CreateBreakoutRoom = 133;
-constexpr std::uint16_t PlaceUserInRoom = 137;
-constexpr std::uint16_t StartRecorder = 96;
-constexpr std::uint16_t StopRecorder = 97;
-constexpr std::uint16_t PauseRecorder = 98;
-constexpr std::uint16_t LoadPresentations = 49;
-constexpr std::uint16_t LoadSharedDocs = 18;
-constexpr std::uint16_t LoadInternetLinks = 24;
-constexpr std::uint16_t UploadInternetLink = 25;
-constexpr std::uint16_t DeleteDocument = 38;
-constexpr std::uint16_t DeleteWebLink = 40;
-constexpr std::uint16_t DeletePresentation = 58;
-constexpr std::uint16_t ForceDocument = 30;
-constexpr std::uint16_t ForceWebAddress = 32;
-constexpr std::uint16_t GetBoardView = 119;
-constexpr std::uint16_t LoadServerBoards = 79;
-constexpr std::uint16_t LoadSingleBoard = 159;
-constexpr std::uint16_t SetActiveBoard = 82;
-constexpr std::uint16_t RotateWhiteboard = 165;
-constexpr std::uint16_t ClearWhiteboard = 80;
-constexpr std::uint16_t CreateXBoard = 156;
-constexpr std::uint16_t UpdateObject = 158;
-constexpr std::uint16_t RemoveWhiteboard = 157;
-constexpr std::uint16_t Pointer = 56;
-constexpr std::uint16_t ReorderObject = 161;
-constexpr std::uint16_t LaunchSlide = 160;
-constexpr std::uint16_t AppShareStart = 141;
-constexpr std::uint16_t AppShareStop = 142;
-constexpr std::uint16_t AppShareFrame = 144;
-constexpr std::uint16_t AppShareControlPacket = 147;
-constexpr std::uint16_t AppShareControl = 145;
-constexpr std::uint16_t RequestRemoteScreenSharing = 166;
-}  // namespace id
 
 constexpr int kKickReasonSize = 49;
 constexpr int kBreakoutRoomNameSize = 199;
@@ -180,70 +117,72 @@ void OutgoingCommands::appendInts(std::uint16_t commandId, std::int32_t first, s
 
 // ---- session and participants
 
-void OutgoingCommands::send_SimpleCommand(int commandId) { appendEmpty(static_cast<std::uint16_t>(commandId)); }
+void OutgoingCommands::send_SimpleCommand(cmd::Id commandId) { appendEmpty(commandId); }
 
-void OutgoingCommands::send_KeepAlive() { appendEmpty(id::KeepAlive); }
+void OutgoingCommands::send_KeepAlive() { appendEmpty(cmd::KeepAlive); }
 
-void OutgoingCommands::send_JoinVirtualRoom(std::int32_t roomId) { appendInt(id::JoinVirtualRoom, roomId); }
+void OutgoingCommands::send_JoinVirtualRoom(std::int32_t roomId) { appendInt(cmd::JoinVirtualRoom, roomId); }
 
 void OutgoingCommands::send_Token(const std::string& token) {
-    appendCommand(id::Token, [&](Bytes& md) { VCTools::writeStringIntSizeMD(md, token); });
+    appendCommand(cmd::Token, [&](Bytes& md) { VCTools::writeStringIntSizeMD(md, token); });
 }
 
 void OutgoingCommands::send_ConnectionSpeedBytesIn(std::int32_t bytesIn, std::int32_t bytesOut) {
-    appendInts(id::ConnectionSpeed, bytesIn, bytesOut);
+    appendInts(cmd::ConnectionSpeed, bytesIn, bytesOut);
 }
 
 void OutgoingCommands::send_TimeZone() {
     // Minutes west of UTC: the offset with its sign inverted, the fraction dropped.
     const long minutes = environment_.utcOffsetSeconds() / -60;
-    appendInt(id::TimeZone, static_cast<std::int32_t>(minutes));
+    appendInt(cmd::TimeZone, static_cast<std::int32_t>(minutes));
 }
 
-void OutgoingCommands::send_NeedRemotePorts() { appendEmpty(id::NeedRemotePorts); }
+void OutgoingCommands::send_NeedRemotePorts() { appendEmpty(cmd::NeedRemotePorts); }
 
 void OutgoingCommands::send_ClientSystemRecord() {
     // A fresh record: the operating system's version number and nothing else.
     const TClientSystemRecord record;
-    appendCommand(id::ClientSystemRecord, [&](Bytes& md) { record.writeToMD(md); });
+    appendCommand(cmd::ClientSystemRecord, [&](Bytes& md) { record.writeToMD(md); });
 }
 
 void OutgoingCommands::send_OnlineStatus(std::uint8_t status) {
-    appendCommand(id::OnlineStatus, [&](Bytes& md) { VCTools::writeByteMD(md, status); });
+    appendCommand(cmd::OnlineStatus, [&](Bytes& md) { VCTools::writeByteMD(md, status); });
 }
 
-void OutgoingCommands::send_Motion(std::int32_t motion) { appendInt(id::Motion, motion); }
+void OutgoingCommands::send_Motion(std::int32_t motion) { appendInt(cmd::Motion, motion); }
 
 void OutgoingCommands::send_ForceUserMotion(std::int32_t userId, std::int32_t state) {
-    appendInts(id::ForceUserMotion, userId, state);
+    appendInts(cmd::ForceUserMotion, userId, state);
 }
 
 void OutgoingCommands::send_SetModeratorStatusOfUser(std::int32_t userId, std::int32_t status) {
-    appendInts(id::SetModeratorStatus, userId, status);
+    appendInts(cmd::ModeratorStatus, userId, status);
 }
 
 void OutgoingCommands::send_SetMicPermissionToUser(std::int32_t userId, bool allow) {
-    appendInt(allow ? id::AllowMic : id::DenyMic, userId);
+    appendInt(allow ? cmd::AllowMic : cmd::DenyMic, userId);
 }
 
 void OutgoingCommands::send_SetBoardPermissionToUser(std::int32_t userId, bool allow) {
-    appendInt(allow ? id::AllowBoard : id::DenyBoard, userId);
+    appendInt(allow ? cmd::AllowBoard : cmd::DenyBoard, userId);
 }
 
 void OutgoingCommands::send_KickUser(std::int32_t userId, const std::string& reason) {
-    appendCommand(id::KickUser, [&](Bytes& md) {
+    appendCommand(cmd::Kick, [&](Bytes& md) {
         VCTools::writeIntMD(md, userId);
         VCTools::writeFixedStringMD(md, reason, kKickReasonSize);
     });
 }
 
-void OutgoingCommands::send_SetNumberOfMikes(std::int32_t count) { appendInt(id::SetNumberOfMikes, count); }
+void OutgoingCommands::send_SetNumberOfMikes(std::int32_t count) { appendInt(cmd::MikesCount, count); }
 
-void OutgoingCommands::send_TypingNotification(std::int32_t state) { appendInt(id::TypingNotification, state); }
+void OutgoingCommands::send_TypingNotification(std::int32_t state) {
+    appendInt(cmd::TypingNotification, state);
+}
 
-void OutgoingCommands::send_ContentDoneToUid(std::int32_t userId) { appendInt(id::ContentDone, userId); }
+void OutgoingCommands::send_ContentDoneToUid(std::int32_t userId) { appendInt(cmd::ContentDone, userId); }
 
-void OutgoingCommands::send_SetCurrentView(std::int32_t view) { appendInt(id::SetCurrentView, view); }
+void OutgoingCommands::send_SetCurrentView(std::int32_t view) { appendInt(cmd::SetCurrentView, view); }
 
 // ---- chat, notes and polls
 
@@ -254,35 +193,38 @@ void OutgoingCommands::send_TextMessage(const std::string& text, std::int32_t to
     message.RoomID = rid() & 0xffff;
     message.MessageType = msgType;
     message.Text = text + "\r\n";
-    appendCommand(msgType == 1 ? id::NotesMessage : id::TextMessage, [&](Bytes& md) { message.writeToMD(md); });
+    appendCommand(msgType == 1 ? cmd::TextMessageType1 : cmd::TextMessage,
+                  [&](Bytes& md) { message.writeToMD(md); });
 }
 
-void OutgoingCommands::send_SetChatPermissions(std::int32_t value) { appendInt(id::SetChatPermissions, value); }
+void OutgoingCommands::send_SetChatPermissions(std::int32_t value) { appendInt(cmd::SetChatStatus, value); }
 
-void OutgoingCommands::send_SetNotesPermissions(std::int32_t value) { appendInt(id::SetNotesPermissions, value); }
+void OutgoingCommands::send_SetNotesPermissions(std::int32_t value) { appendInt(cmd::SetNotesStatus, value); }
 
 void OutgoingCommands::send_PingPacket(const TPingPacket& packet) {
     clearContentMarks();
-    appendCommand(id::PingPacket, [&](Bytes& md) { packet.writeToMD(md); });
+    appendCommand(cmd::PingPacket, [&](Bytes& md) { packet.writeToMD(md); });
 }
 
 void OutgoingCommands::send_PollResultToUserId(std::int32_t userId, std::int32_t selection) {
-    appendInts(id::PollResult, userId, selection);
+    appendInts(cmd::PollResult, userId, selection);
 }
 
 // ---- breakout rooms
 
-void OutgoingCommands::send_LoadBreakoutRooms() { appendEmpty(id::LoadBreakoutRooms); }
+void OutgoingCommands::send_LoadBreakoutRooms() { appendEmpty(cmd::LoadBreakoutRooms); }
 
-void OutgoingCommands::send_ListUsersOfRoomId(std::int32_t roomId) { appendInt(id::ListRoomUsers, roomId); }
+void OutgoingCommands::send_ListUsersOfRoomId(std::int32_t roomId) {
+    appendInt(cmd::ListUsersOfRoom, roomId);
+}
 
 void OutgoingCommands::send_CreateBreakoutRoom(const std::string& roomName) {
-    appendCommand(id::CreateBreakoutRoom,
+    appendCommand(cmd::CreateBreakoutRoom,
                   [&](Bytes& md) { VCTools::writeFixedStringMD(md, roomName, kBreakoutRoomNameSize); });
 }
 
 void OutgoingCommands::send_PlaceUserId(std::int32_t userId, std::int32_t roomId) {
-    appendInts(id::PlaceUserInRoom, userId, roomId);
+    appendInts(cmd::PlaceUserInRoom, userId, roomId);
 }
 
 // ---- recorder
@@ -290,25 +232,25 @@ void OutgoingCommands::send_PlaceUserId(std::int32_t userId, std::int32_t roomId
 void OutgoingCommands::send_StartRecorder(const std::string& recorderName) {
     TRecorderConfiguration configuration;
     configuration.RecorderName = recorderName;
-    appendCommand(id::StartRecorder, [&](Bytes& md) { configuration.writeToMD(md); });
+    appendCommand(cmd::StartRecorder, [&](Bytes& md) { configuration.writeToMD(md); });
 }
 
-void OutgoingCommands::send_StopRecorder() { appendEmpty(id::StopRecorder); }
+void OutgoingCommands::send_StopRecorder() { appendEmpty(cmd::StopRecorder); }
 
-void OutgoingCommands::send_PauseRecorder() { appendEmpty(id::PauseRecorder); }
+void OutgoingCommands::send_PauseRecorder() { appendEmpty(cmd::PauseRecorder); }
 
 // ---- resource library and shared content
 
 void OutgoingCommands::send_LoadPresentationsWithTag(const std::string& tag, std::int32_t reserved) {
-    appendCommand(id::LoadPresentations, [&](Bytes& md) {
+    appendCommand(cmd::LoadPresentations, [&](Bytes& md) {
         VCTools::writeIntMD(md, reserved);
         VCTools::writeStringIntSizeMD(md, tag);
     });
 }
 
-void OutgoingCommands::send_LoadSharedDocs() { appendEmpty(id::LoadSharedDocs); }
+void OutgoingCommands::send_LoadSharedDocs() { appendEmpty(cmd::LoadSharedDocs); }
 
-void OutgoingCommands::send_LoadInternetLinks() { appendEmpty(id::LoadInternetLinks); }
+void OutgoingCommands::send_LoadInternetLinks() { appendEmpty(cmd::LoadInternetLinks); }
 
 void OutgoingCommands::send_UploadInternetLink(const std::string& link, const std::string& uploadUser) {
     TFileInfo file;
@@ -318,15 +260,15 @@ void OutgoingCommands::send_UploadInternetLink(const std::string& link, const st
     file.Comment1 = link;
     file.UploadUser = uploadUser;
     file.UploadDateTime = environment_.nowDayCount();
-    appendCommand(id::UploadInternetLink, [&](Bytes& md) { file.writeToMD(md); });
+    appendCommand(cmd::UploadInternetLink, [&](Bytes& md) { file.writeToMD(md); });
 }
 
 void OutgoingCommands::send_DeleteResource(const TFileInfo& file, std::int32_t type) {
     std::uint16_t commandId = 0;
     switch (type) {
-        case kDocumentType: commandId = id::DeleteDocument; break;
-        case kWebLinkType: commandId = id::DeleteWebLink; break;
-        case kPresentationType: commandId = id::DeletePresentation; break;
+        case kDocumentType: commandId = cmd::DeleteResourceType0; break;
+        case kWebLinkType: commandId = cmd::DeleteResourceType2; break;
+        case kPresentationType: commandId = cmd::DeleteResourceType4; break;
         default: return;
     }
     appendCommand(commandId, [&](Bytes& md) { file.writeToMD(md); });
@@ -334,7 +276,7 @@ void OutgoingCommands::send_DeleteResource(const TFileInfo& file, std::int32_t t
 
 void OutgoingCommands::send_ForceContent(const TFileInfo& file, std::int32_t type) {
     clearContentMarks();
-    appendCommand(type == kWebLinkType ? id::ForceWebAddress : id::ForceDocument,
+    appendCommand(type == kWebLinkType ? cmd::InetLinkOpen : cmd::ForceDocDownload,
                   [&](Bytes& md) { file.writeToMD(md); });
 }
 
@@ -349,22 +291,26 @@ void OutgoingCommands::send_URL(const std::string& url) {
 
 // ---- whiteboards
 
-void OutgoingCommands::send_GetBoardView() { appendInt(id::GetBoardView, 0); }
+void OutgoingCommands::send_GetBoardView() { appendInt(cmd::GetBoardView, 0); }
 
 void OutgoingCommands::send_LoadServerBoards(bool value) {
-    appendCommand(id::LoadServerBoards, [&](Bytes& md) { VCTools::writeBooleanMD(md, value); });
+    appendCommand(cmd::LoadServerBoards, [&](Bytes& md) { VCTools::writeBooleanMD(md, value); });
 }
 
-void OutgoingCommands::send_LoadSingleBoard(std::int32_t boardIndex) { appendInt(id::LoadSingleBoard, boardIndex); }
+void OutgoingCommands::send_LoadSingleBoard(std::int32_t boardIndex) {
+    appendInt(cmd::LoadSingleBoard, boardIndex);
+}
 
-void OutgoingCommands::send_SetActiveBoard(std::int32_t boardIndex) { appendInt(id::SetActiveBoard, boardIndex); }
+void OutgoingCommands::send_SetActiveBoard(std::int32_t boardIndex) {
+    appendInt(cmd::SetActiveBoard, boardIndex);
+}
 
 void OutgoingCommands::send_RotateWhiteboard(std::int32_t boardIndex, std::int32_t rotationIndex) {
-    appendInts(id::RotateWhiteboard, boardIndex, rotationIndex);
+    appendInts(cmd::RotateWhiteboard, boardIndex, rotationIndex);
 }
 
 void OutgoingCommands::send_ClearWhiteboard(std::int32_t boardIndex, std::int32_t clearType) {
-    appendInts(id::ClearWhiteboard, boardIndex, clearType);
+    appendInts(cmd::ClearWhiteboard, boardIndex, clearType);
 }
 
 void OutgoingCommands::send_CreateXBoard(const std::string& title, std::int32_t width, std::int32_t height,
@@ -373,7 +319,7 @@ void OutgoingCommands::send_CreateXBoard(const std::string& title, std::int32_t 
     clearContentMarks();
     if (width == 0 || height == 0) return;
     const std::int32_t ownUid = uid();
-    appendCommand(id::CreateXBoard, [&](Bytes& md) {
+    appendCommand(cmd::CreateXBoard, [&](Bytes& md) {
         // Index, presentation id and slide number: the server assigns them.
         VCTools::writeIntMD(md, 0);
         VCTools::writeIntMD(md, 0);
@@ -403,19 +349,19 @@ void OutgoingCommands::send_UpdateObject(const PaintObjectRef& object, std::int3
     header.LocalIndex = object.localIndex;
     header.isImage = object.isImage;
     header.ObjectSize = withBody ? static_cast<std::int32_t>(body.size()) : 0;
-    appendCommand(id::UpdateObject, [&](Bytes& md) {
+    appendCommand(cmd::PaintXObject, [&](Bytes& md) {
         header.writeToMD(md);
         if (withBody) writeBytesMD(md, body);
     });
 }
 
 void OutgoingCommands::send_RemoveWhiteboard(std::int32_t boardIndex, std::int32_t switchTo) {
-    appendInts(id::RemoveWhiteboard, boardIndex, switchTo);
+    appendInts(cmd::RemoveWhiteboard, boardIndex, switchTo);
 }
 
 void OutgoingCommands::send_Pointer(std::int32_t pointerIndex, double x, double y, std::int32_t boardIndex,
                                     bool visible) {
-    appendCommand(id::Pointer, [&](Bytes& md) {
+    appendCommand(cmd::Pointer, [&](Bytes& md) {
         VCTools::writeIntMD(md, boardIndex);
         VCTools::writeIntMD(md, truncToInt32(x));
         VCTools::writeIntMD(md, truncToInt32(y));
@@ -426,7 +372,7 @@ void OutgoingCommands::send_Pointer(std::int32_t pointerIndex, double x, double 
 
 void OutgoingCommands::send_ReorderObjectId(std::int32_t objectId, std::int32_t userId, std::int32_t boardId,
                                             std::int32_t position) {
-    appendCommand(id::ReorderObject, [&](Bytes& md) {
+    appendCommand(cmd::ReorderObject, [&](Bytes& md) {
         VCTools::writeIntMD(md, boardId);
         VCTools::writeIntMD(md, objectId);
         VCTools::writeIntMD(md, position);
@@ -437,7 +383,7 @@ void OutgoingCommands::send_ReorderObjectId(std::int32_t objectId, std::int32_t 
 void OutgoingCommands::send_LaunchSlideX(std::int32_t boardIndex, const std::string& serverName,
                                          const std::string& displayName, std::int32_t presentationId,
                                          std::int32_t slideNo) {
-    appendCommand(id::LaunchSlide, [&](Bytes& md) {
+    appendCommand(cmd::LaunchSlideX, [&](Bytes& md) {
         VCTools::writeIntMD(md, boardIndex);
         VCTools::writeIntMD(md, presentationId);
         VCTools::writeIntMD(md, slideNo);
@@ -449,33 +395,33 @@ void OutgoingCommands::send_LaunchSlideX(std::int32_t boardIndex, const std::str
 // ---- screen sharing
 
 void OutgoingCommands::send_AppShareStart(const TAppShareStruct& share) {
-    appendCommand(id::AppShareStart, [&](Bytes& md) { share.writeToMD(md); });
+    appendCommand(cmd::AppShareStart, [&](Bytes& md) { share.writeToMD(md); });
 }
 
-void OutgoingCommands::send_AppShareStop() { appendEmpty(id::AppShareStop); }
+void OutgoingCommands::send_AppShareStop() { appendEmpty(cmd::AppShareStop); }
 
 void OutgoingCommands::send_AppShareFrame(const TAppShareFrame& frame, std::span<const std::uint8_t> body) {
     // A header whose FrameSize disagreed with the body would desynchronise every viewer's decoder.
     TAppShareFrame header = frame;
     header.FrameSize = static_cast<std::int32_t>(body.size());
-    appendCommand(id::AppShareFrame, [&](Bytes& md) {
+    appendCommand(cmd::AppShareFrame, [&](Bytes& md) {
         header.writeToMD(md);
         writeBytesMD(md, body);
     });
 }
 
 void OutgoingCommands::send_AppShareControlPacket(const TAppShareControlPacket& packet) {
-    appendCommand(id::AppShareControlPacket, [&](Bytes& md) { packet.writeToMD(md); });
+    appendCommand(cmd::AppShareControlPacket, [&](Bytes& md) { packet.writeToMD(md); });
 }
 
 void OutgoingCommands::send_SetAppShareControlToUser(std::int32_t userId, std::int32_t state) {
-    appendInts(id::AppShareControl, userId, state);
+    appendInts(cmd::AppShareControl, userId, state);
 }
 
 void OutgoingCommands::send_RequestRemoteScreenSharing(std::int32_t userId, std::int32_t remoteControl,
                                                        std::int32_t quality, std::int32_t showVeltrin,
                                                        bool forceStop) {
-    appendCommand(id::RequestRemoteScreenSharing, [&](Bytes& md) {
+    appendCommand(cmd::AppShareForce, [&](Bytes& md) {
         VCTools::writeIntMD(md, userId);
         VCTools::writeIntMD(md, quality);
         VCTools::writeIntMD(md, showVeltrin);

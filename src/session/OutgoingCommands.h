@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "wire/CommandIds.h"
 #include "wire/Streams.h"
 
 namespace veltrin {
@@ -93,7 +94,7 @@ public:
     std::string ownFullName() const;
 
     // ---- session and participants
-    void send_SimpleCommand(int commandId);  // no payload
+    void send_SimpleCommand(cmd::Id commandId);  // no payload
     void send_KeepAlive();
     void send_JoinVirtualRoom(std::int32_t roomId);
     void send_Token(const std::string& token);
@@ -114,7 +115,8 @@ public:
     void send_SetCurrentView(std::int32_t view);
 
     // ---- chat, notes and polls
-    // The text goes out followed by "\r\n"; message type 1 uses command 131, any other 130.
+    // The text goes out followed by "\r\n"; message type 1 goes as cmd::TextMessageType1, any other
+    // as cmd::TextMessage.
     void send_TextMessage(const std::string& text, std::int32_t toUid, std::int32_t msgType);
     void send_SetChatPermissions(std::int32_t value);
     void send_SetNotesPermissions(std::int32_t value);
@@ -140,7 +142,8 @@ public:
     void send_UploadInternetLink(const std::string& link, const std::string& uploadUser);
     // Type 0 documents, 2 web links, 4 presentations; any other type sends nothing.
     void send_DeleteResource(const TFileInfo& file, std::int32_t type);
-    // Clears the content-done marks first. Type 2 (a web address) uses command 32, others 30.
+    // Clears the content-done marks first. Type 2 (a web address) goes as cmd::InetLinkOpen, others
+    // as cmd::ForceDocDownload.
     void send_ForceContent(const TFileInfo& file, std::int32_t type);
     void send_URL(const std::string& url);
 

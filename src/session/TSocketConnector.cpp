@@ -11,6 +11,7 @@
 #include "session/ConnectionObserver.h"
 #include "session/FrameHandler.h"
 #include "wire/ClientRecord.h"
+#include "wire/CommandIds.h"
 #include "wire/Handshake.h"
 #include "wire/Log.h"
 #include "wire/TCommand.h"
@@ -220,7 +221,7 @@ void TSocketConnector::writerThreadProc(const std::shared_ptr<Shared>& s) {
     while (!writerStopped()) {
         try {
             if (clock.now() >= nextKeepAlive) {
-                s->append(kKeepAliveCommand, [](Bytes&) {});
+                s->append(cmd::KeepAlive, [](Bytes&) {});
                 nextKeepAlive = clock.now() + kKeepAliveInterval;
             }
             pending.clear();

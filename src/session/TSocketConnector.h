@@ -17,13 +17,13 @@ class ConnectionObserver;
 
 // The client's one connection to the classroom server's command channel.
 //
-// The connecting thread calls connectToHost (TCP through the configured proxy, version check,
-// selector 250), LogIn and StartProcessors, in that order; connectToHost may be repeated with other
-// ports until one succeeds. StartProcessors runs two threads: the reader hands every received frame
-// to the FrameHandler the owner creates for it, and the writer drains the pending output at the
-// configured byte rate and appends a keep-alive (57) every 30 seconds. Commands (the send_ members
-// inherited from OutgoingCommands) may be appended from any thread at any time; those appended
-// before StartProcessors go out first.
+// The connecting thread calls connectToHost (TCP through the configured proxy, version check, the
+// main channel's selector), LogIn and StartProcessors, in that order; connectToHost may be repeated
+// with other ports until one succeeds. StartProcessors runs two threads: the reader hands every
+// received frame to the FrameHandler the owner creates for it, and the writer drains the pending
+// output at the configured byte rate and appends a keep-alive every 30 seconds. Commands (the send_
+// members inherited from OutgoingCommands) may be appended from any thread at any time; those
+// appended before StartProcessors go out first.
 //
 // The owner learns of the connection through ConnectionObserver: status 0 (connected) or 1 (connect
 // failed) from connectToHost, 2 when the reader ends and then 3 when the writer ends. Either thread
@@ -38,7 +38,6 @@ class ConnectionObserver;
 // outlive the call such a thread is in.
 class TSocketConnector final : public OutgoingCommands {
 public:
-    static constexpr std::int32_t kKeepAliveCommand = 57;
     static constexpr std::chrono::seconds kKeepAliveInterval{30};
     // A frame announcing more payload than this ends the connection instead of being read.
     static constexpr std::uint32_t kMaxPayloadSize = 64u << 20;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "wire/CommandIds.h"
 #include "wire/Streams.h"
 #include "wire/TCommand.h"
 
@@ -22,12 +23,12 @@ inline constexpr int kVersionFieldSize = 10;
 inline constexpr int kVersionDateFieldSize = 20;
 inline constexpr int kVersionExchangeSize = 2 + kVersionFieldSize + kVersionDateFieldSize;
 
-// Channel selectors. Values are the server's; append only.
+// The channel a connection opens, typed so that openChannel cannot be handed any other number.
 enum class ChannelSelector : std::int32_t {
-    Main = 250,
-    Audio = 251,
-    Video = 252,
-    FileTransfer = 253,  // uploads and downloads alike
+    Main = selector::Main,
+    Audio = selector::Audio,
+    Video = selector::Video,
+    FileTransfer = selector::FileTransfer,  // uploads and downloads alike
 };
 
 // Result codes of connections and handshakes. Any other value is the server's Result word; of

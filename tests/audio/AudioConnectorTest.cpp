@@ -17,6 +17,7 @@
 #include "audio/VoicePlayback.h"
 #include "wire/ServerHandshake.h"
 #include "wire/VCTools.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::audio {
 namespace {
@@ -43,8 +44,8 @@ struct Participant {
         EXPECT_TRUE(joined && joined->header.Result == 0);
     }
     bool takeFloor() {
-        main.sendFrame(6);
-        auto answer = main.waitFor(6);
+        main.sendFrame(cmd::ObtainSpeakingChannel);
+        auto answer = main.waitFor(cmd::ObtainSpeakingChannel);
         return answer && answer->header.Result == 0;
     }
     std::vector<std::vector<std::uint8_t>> heard(int slot) const {
@@ -57,7 +58,10 @@ struct Participant {
     AudioConnector connector;
 };
 
-bool traced(InProcessServer& server, const std::string& line) {
+// Whether the server has received a frame of `command` from `uid` with `size` bytes of payload.
+bool traced(InProcessServer& server, std::int32_t uid, cmd::Id command, std::uint32_t size) {
+    const std::string line =
+        "recv " + std::to_string(uid) + " " + std::to_string(command) + " " + std::to_string(size);
     const auto t = server.trace();
     return std::find(t.begin(), t.end(), line) != t.end();
 }
@@ -78,7 +82,7 @@ TEST(AudioConnector, RelaysOnlyTheFloorHoldersBlocksToTheOthers) {
     // floor request (the trace line is written on receipt), so had it been relayed it would
     // reach the student before anything the admin says later.
     admin.devices.mic->speak(blockOf(0xAD));
-    ASSERT_TRUE(eventually([&] { return traced(server, "recv 105 9 320"); }));
+    ASSERT_TRUE(eventually([&] { return traced(server, 105, cmd::AudioBlockOut, 320); }));
 
     ASSERT_TRUE(teacher.takeFloor());
     teacher.devices.mic->speak(blockOf(0x7E));
@@ -105,7 +109,7 @@ TEST(AudioConnector, SendsKeepAlivesAndReportsALostChannelThenReconnects) {
     Participant teacher(server, "teacher", 101);
     teacher.connector.setKeepAliveInterval(50ms);
     ASSERT_EQ(teacher.connector.InitAudio({}), kAudioConnected);
-    ASSERT_TRUE(eventually([&] { return traced(server, "recv 101 100 0"); }));
+    ASSERT_TRUE(eventually([&] { return traced(server, 101, cmd::AudioKeepAlive, 0); }));
 
     // The server closes every connection: the reader and the writer each report their end once.
     server.control("drop-all");
@@ -273,10 +277,10 @@ void appendFrame(Bytes& script, std::uint16_t id, std::uint32_t uid, const Bytes
 
 TEST(AudioConnector, ReaderSkipsWhatIsNotAVoiceBlockAndStaysInStep) {
     Bytes script;
-    appendFrame(script, 55, 7, Bytes(1000, 27), 1000);          // unknown command with a payload
-    appendFrame(script, 27, 70, {}, 0);                         // a relayed block without data
-    appendFrame(script, 27, 71, Bytes(5000, 27), 5000);         // far too large to be a block: skipped
-    appendFrame(script, 27, 77, blockOf(0x42), kVoiceBlockBytes);
+    appendFrame(script, 55, 7, Bytes(1000, 27), 1000);  // a command the audio channel does not know
+    appendFrame(script, cmd::AudioBlockIn, 70, {}, 0);  // a relayed block without data
+    appendFrame(script, cmd::AudioBlockIn, 71, Bytes(5000, 27), 5000);  // too large for a block: skipped
+    appendFrame(script, cmd::AudioBlockIn, 77, blockOf(0x42), kVoiceBlockBytes);
     ScriptedAudioServer server(script);
 
     RecordingObserver observer;
@@ -304,7 +308,7 @@ TEST(AudioConnector, ServerRelaysOnlyWholeBlocks) {
     ASSERT_TRUE(audio.connect("127.0.0.1", server.port()));
     ASSERT_TRUE(audio.sendVersion());
     ASSERT_TRUE(audio.readFrame());
-    ASSERT_TRUE(audio.sendSelector(251));
+    ASSERT_TRUE(audio.sendSelector(selector::Audio));
     Bytes logOn;
     TSimpleLogin login;
     login.UID = 101;
@@ -317,9 +321,9 @@ TEST(AudioConnector, ServerRelaysOnlyWholeBlocks) {
     ASSERT_TRUE(answer && answer->header.Result == 0);
 
     audio.setUid(101);
-    ASSERT_TRUE(audio.sendFrame(9, Bytes(319, 1)));
-    ASSERT_TRUE(audio.sendFrame(9, Bytes(321, 2)));
-    ASSERT_TRUE(audio.sendFrame(9, blockOf(3)));
+    ASSERT_TRUE(audio.sendFrame(cmd::AudioBlockOut, Bytes(319, 1)));
+    ASSERT_TRUE(audio.sendFrame(cmd::AudioBlockOut, Bytes(321, 2)));
+    ASSERT_TRUE(audio.sendFrame(cmd::AudioBlockOut, blockOf(3)));
     ASSERT_TRUE(eventually([&] { return !student.heard(0).empty(); }));
     EXPECT_EQ(student.heard(0), Blocks{blockOf(3)});
 }
@@ -356,10 +360,10 @@ TEST(AudioConnector, AFloodFromOneSpeakerIsDecodedButQueuedOnlyUpToTheBound) {
     // 300 blocks at once (a minute of sound) and blocks of the wrong size in between.
     Bytes script;
     for (int i = 0; i < 300; ++i) {
-        appendFrame(script, 27, 77, blockOf(std::uint8_t(i)), kVoiceBlockBytes);
+        appendFrame(script, cmd::AudioBlockIn, 77, blockOf(std::uint8_t(i)), kVoiceBlockBytes);
         if (i % 100 == 0) {
-            appendFrame(script, 27, 77, Bytes(319, 1), 319);
-            appendFrame(script, 27, 77, Bytes(321, 1), 321);
+            appendFrame(script, cmd::AudioBlockIn, 77, Bytes(319, 1), 319);
+            appendFrame(script, cmd::AudioBlockIn, 77, Bytes(321, 1), 321);
         }
     }
     ScriptedAudioServer server(script);
@@ -377,8 +381,9 @@ TEST(AudioConnector, AFloodFromOneSpeakerIsDecodedButQueuedOnlyUpToTheBound) {
 
 TEST(AudioConnector, ASixthSpeakerTakesOverTheFirstPlayer) {
     Bytes script;
-    for (std::uint32_t uid = 1; uid <= 6; ++uid) appendFrame(script, 27, uid, blockOf(std::uint8_t(uid)), kVoiceBlockBytes);
-    appendFrame(script, 27, 1, blockOf(0x11), kVoiceBlockBytes);  // the first speaker again
+    for (std::uint32_t uid = 1; uid <= 6; ++uid)
+        appendFrame(script, cmd::AudioBlockIn, uid, blockOf(std::uint8_t(uid)), kVoiceBlockBytes);
+    appendFrame(script, cmd::AudioBlockIn, 1, blockOf(0x11), kVoiceBlockBytes);  // the first speaker again
     ScriptedAudioServer server(script);
     RecordingObserver observer;
     FakeDevices devices;

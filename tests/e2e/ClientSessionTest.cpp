@@ -11,6 +11,7 @@
 #include "tests/support/DanteServer.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestRooms.h"
+#include "wire/CommandIds.h"
 
 using namespace std::chrono_literals;
 
@@ -41,7 +42,13 @@ TEST_F(ClientSession, TwoClientsJoinTheRoomWithTheExactOpeningSequence) {
     ClientProcess student;
     ASSERT_TRUE(teacher.start({joinLink(server.port(), QStringLiteral("teacher"))}));
     ASSERT_TRUE(student.start({joinLink(server.port(), QStringLiteral("student1"))}));
-    const std::vector<int> expected{154, 114, 113, 75, 2, 79, 81, 121, 119, 115, 128, 139, 140, 150, 162, 152, 148, 95};
+    const std::vector<int> expected{
+        cmd::ConnectionSpeed, cmd::TimeZone,          cmd::NeedRemotePorts,       cmd::JoinVirtualRoom,
+        cmd::GetClientIDs,    cmd::LoadServerBoards,  cmd::GetActiveBoard,        cmd::GetUrl,
+        cmd::GetBoardView,    cmd::ClientStatusPack,  cmd::GetChatStatus,         cmd::GetNotesStatus,
+        cmd::BreakoutRoomStatus, cmd::HostAccountType, cmd::TextChatLog,          cmd::AccountAdditionalData,
+        cmd::AfterJoin,       cmd::ClientSystemRecord,
+    };
     ASSERT_TRUE(waitUntil([&] {
         return server.commandsFrom(101).size() >= expected.size() && server.commandsFrom(102).size() >= expected.size();
     }, 20s)) << teacher.log().toStdString();
@@ -135,7 +142,7 @@ TEST_F(ClientSession, LostConnectionBeforeTheJoinAnswerShowsNoBox) {
     server.control(QStringLiteral("hold-join on"));
     ClientProcess client;
     ASSERT_TRUE(client.start({joinLink(server.port(), QStringLiteral("teacher"))}));
-    ASSERT_TRUE(waitUntil([&] { return contains(server.commandsFrom(101), 75); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return contains(server.commandsFrom(101), cmd::JoinVirtualRoom); }, 20s));
     server.control(QStringLiteral("drop-all"));
     ASSERT_TRUE(waitUntil([&] { return client.logContains(QStringLiteral("status line: Disconnected")); }, 20s));
     waitUntil([] { return false; }, 500ms);

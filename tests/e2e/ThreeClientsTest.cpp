@@ -9,6 +9,7 @@
 #include "tests/support/ClientProcess.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestRooms.h"
+#include "wire/CommandIds.h"
 
 using namespace std::chrono_literals;
 
@@ -58,11 +59,11 @@ TEST_F(ThreeClients, AllJoinSeeEachOtherAndChat) {
 
     ASSERT_TRUE(waitUntil([&] { return everyone([](ClientProcess& c) { return c.logContains(kEveryone); }); }, 30s))
         << logs();
-    // The server saw all three join (154) from their own users.
+    // The server saw all three join, each opening with its connection speed, from their own users.
     for (const int uid : {101, 102, 103}) {
         const std::vector<int> commands = server.commandsFrom(uid);
         ASSERT_FALSE(commands.empty()) << uid;
-        EXPECT_EQ(commands.front(), 154) << uid;
+        EXPECT_EQ(commands.front(), cmd::ConnectionSpeed) << uid;
     }
 
     // The message reaches all three, the sender included (from the server's echo). A message sent

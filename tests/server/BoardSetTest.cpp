@@ -4,6 +4,7 @@
 
 #include "tests/server/ServerTestSupport.h"
 #include "wire/BoardStream.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server::test {
 namespace {
@@ -83,9 +84,9 @@ protected:
 
     // Creates a board as the teacher; answers its index as both participants got it.
     std::int32_t create(const std::string& title, const Bytes& image = {}) {
-        EXPECT_TRUE(teacher_->sendFrame(156, newBoardPayload(title, 800, 600, image)));
-        const auto mine = teacher_->waitFor(156);
-        const auto theirs = student_->waitFor(156);
+        EXPECT_TRUE(teacher_->sendFrame(cmd::CreateXBoard, newBoardPayload(title, 800, 600, image)));
+        const auto mine = teacher_->waitFor(cmd::CreateXBoard);
+        const auto theirs = student_->waitFor(cmd::CreateXBoard);
         EXPECT_TRUE(mine && theirs);
         if (!mine || !theirs) return -1;
         EXPECT_EQ(mine->payload, theirs->payload);
@@ -100,18 +101,18 @@ protected:
 TEST_F(BoardSetServerTest, LateJoinerGetsEveryBoardWithHeadersAndTheActiveOne) {
     EXPECT_EQ(create("Größe"), 2);
     EXPECT_EQ(create("Slide", Bytes(64, 0xab)), 3);
-    ASSERT_TRUE(teacher_->sendFrame(158, objectPayload(2, 1)));
-    ASSERT_TRUE(teacher_->sendFrame(158, objectPayload(2, 2)));
-    ASSERT_TRUE(teacher_->sendFrame(82, ints({2})));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::PaintXObject, objectPayload(2, 1)));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::PaintXObject, objectPayload(2, 2)));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::SetActiveBoard, ints({2})));
     for (RawClient* c : {teacher_.get(), student_.get()}) {
-        const auto active = c->waitFor(82);
+        const auto active = c->waitFor(cmd::SetActiveBoard);
         ASSERT_TRUE(active);
         EXPECT_EQ(intAt(active->payload, 0), 2);
     }
 
     auto late = logOn("student2", kRoom);
-    ASSERT_TRUE(late->sendFrame(79, Bytes{1}));
-    const auto boards = late->waitFor(79);
+    ASSERT_TRUE(late->sendFrame(cmd::LoadServerBoards, Bytes{1}));
+    const auto boards = late->waitFor(cmd::LoadServerBoards);
     ASSERT_TRUE(boards);
     const std::vector<Snapshot> snapshots = splitSnapshots(boards->payload);
     ASSERT_EQ(snapshots.size(), 3u);
@@ -125,13 +126,13 @@ TEST_F(BoardSetServerTest, LateJoinerGetsEveryBoardWithHeadersAndTheActiveOne) {
     EXPECT_TRUE(snapshots[2].head.HasBgImage);
     EXPECT_EQ(snapshots[2].head.Image, Bytes(64, 0xab));
 
-    ASSERT_TRUE(late->sendFrame(81));
-    const auto active = late->waitFor(81);
+    ASSERT_TRUE(late->sendFrame(cmd::GetActiveBoard));
+    const auto active = late->waitFor(cmd::GetActiveBoard);
     ASSERT_TRUE(active);
     EXPECT_EQ(intAt(active->payload, 0), 2);
 
-    ASSERT_TRUE(late->sendFrame(159, ints({3})));
-    const auto single = late->waitFor(159);
+    ASSERT_TRUE(late->sendFrame(cmd::LoadSingleBoard, ints({3})));
+    const auto single = late->waitFor(cmd::LoadSingleBoard);
     ASSERT_TRUE(single);
     EXPECT_EQ(single->header.Result, 0);
     EXPECT_EQ(splitSnapshots(single->payload).size(), 1u);
@@ -142,42 +143,43 @@ TEST_F(BoardSetServerTest, RotationClearAndRemoval) {
     const std::int32_t slide = create("Slide", Bytes(16, 1));
 
     // Only a board with a background turns, and everybody turns it together.
-    ASSERT_TRUE(teacher_->sendFrame(165, ints({plain, 1 | (1 << 8)})));
-    ASSERT_TRUE(teacher_->sendFrame(165, ints({slide, 1 | (3 << 8)})));
-    const auto turned = student_->waitFor(165);
+    ASSERT_TRUE(teacher_->sendFrame(cmd::RotateWhiteboard, ints({plain, 1 | (1 << 8)})));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::RotateWhiteboard, ints({slide, 1 | (3 << 8)})));
+    const auto turned = student_->waitFor(cmd::RotateWhiteboard);
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->payload, ints({slide, 1 | (3 << 8)}));
-    ASSERT_TRUE(teacher_->waitFor(165));
+    ASSERT_TRUE(teacher_->waitFor(cmd::RotateWhiteboard));
 
-    ASSERT_TRUE(teacher_->sendFrame(158, objectPayload(plain, 1)));
-    ASSERT_TRUE(teacher_->sendFrame(80, ints({plain, 2})));
-    const auto cleared = student_->waitFor(80);
+    ASSERT_TRUE(teacher_->sendFrame(cmd::PaintXObject, objectPayload(plain, 1)));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::ClearWhiteboard, ints({plain, 2})));
+    const auto cleared = student_->waitFor(cmd::ClearWhiteboard);
     ASSERT_TRUE(cleared);
     EXPECT_EQ(cleared->payload, ints({plain, 2}));
-    ASSERT_TRUE(student_->sendFrame(159, ints({plain})));
-    const auto after = student_->waitFor(159);
+    ASSERT_TRUE(student_->sendFrame(cmd::LoadSingleBoard, ints({plain})));
+    const auto after = student_->waitFor(cmd::LoadSingleBoard);
     ASSERT_TRUE(after);
     EXPECT_EQ(splitSnapshots(after->payload).at(0).head.ObjectCount, 0);
 
     // A participant without whiteboard permission removes nothing; board 1 is never removed.
-    ASSERT_TRUE(student_->sendFrame(157, ints({plain, 1})));
-    ASSERT_TRUE(teacher_->sendFrame(157, ints({1, 1})));
+    ASSERT_TRUE(student_->sendFrame(cmd::RemoveWhiteboard, ints({plain, 1})));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::RemoveWhiteboard, ints({1, 1})));
     std::vector<Frame> seen = receivedUntilAnswer(*student_);
-    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const Frame& f) { return f.header.CommandID == 157; }));
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                             [](const Frame& f) { return f.header.CommandID == cmd::RemoveWhiteboard; }));
 
-    ASSERT_TRUE(teacher_->sendFrame(157, ints({plain, 42})));
-    const auto removed = student_->waitFor(157);
+    ASSERT_TRUE(teacher_->sendFrame(cmd::RemoveWhiteboard, ints({plain, 42})));
+    const auto removed = student_->waitFor(cmd::RemoveWhiteboard);
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->payload, ints({plain, 1}));  // an unknown switch-to board becomes board 1
-    ASSERT_TRUE(student_->sendFrame(159, ints({plain})));
-    const auto gone = student_->waitFor(159);
+    ASSERT_TRUE(student_->sendFrame(cmd::LoadSingleBoard, ints({plain})));
+    const auto gone = student_->waitFor(cmd::LoadSingleBoard);
     ASSERT_TRUE(gone);
     EXPECT_NE(gone->header.Result, 0);
 
-    ASSERT_TRUE(teacher_->sendFrame(157, ints({-1, 1})));
-    ASSERT_TRUE(student_->waitFor(157));
-    ASSERT_TRUE(student_->sendFrame(79, Bytes{1}));
-    const auto all = student_->waitFor(79);
+    ASSERT_TRUE(teacher_->sendFrame(cmd::RemoveWhiteboard, ints({-1, 1})));
+    ASSERT_TRUE(student_->waitFor(cmd::RemoveWhiteboard));
+    ASSERT_TRUE(student_->sendFrame(cmd::LoadServerBoards, Bytes{1}));
+    const auto all = student_->waitFor(cmd::LoadServerBoards);
     ASSERT_TRUE(all);
     const auto left = splitSnapshots(all->payload);
     ASSERT_EQ(left.size(), 1u);
@@ -190,16 +192,17 @@ TEST_F(BoardSetServerTest, RotationClearAndRemoval) {
 TEST_F(BoardSetServerTest, MalformedNewBoardsAndSlidesAreRefused) {
     Bytes cut = newBoardPayload("x", 800, 600, Bytes(32, 7));
     cut.resize(cut.size() - 10);
-    ASSERT_TRUE(teacher_->sendFrame(156, cut));
-    ASSERT_TRUE(teacher_->sendFrame(156, newBoardPayload("flat", 0, 600, {})));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::CreateXBoard, cut));
+    ASSERT_TRUE(teacher_->sendFrame(cmd::CreateXBoard, newBoardPayload("flat", 0, 600, {})));
     std::vector<Frame> seen = receivedUntilAnswer(*student_);
-    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const Frame& f) { return f.header.CommandID == 156; }));
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                             [](const Frame& f) { return f.header.CommandID == cmd::CreateXBoard; }));
 
     Bytes slide = ints({0, 5, 3});
     VCTools::writeStringIntSizeMD(slide, "pres_17\\Slide_3.jpg");
     VCTools::writeStringIntSizeMD(slide, "   Page 3 of Intro");
-    ASSERT_TRUE(teacher_->sendFrame(160, slide));
-    const auto answer = teacher_->waitFor(160);
+    ASSERT_TRUE(teacher_->sendFrame(cmd::LaunchSlideX, slide));
+    const auto answer = teacher_->waitFor(cmd::LaunchSlideX);
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->header.Result, 0);
 }

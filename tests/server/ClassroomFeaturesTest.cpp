@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ServerTestSupport.h"
+#include "wire/CommandIds.h"
 #include "wire/PingPacket.h"
 #include "wire/TextMessage.h"
 
@@ -79,8 +80,8 @@ protected:
         return out;
     }
     TClientStatusPack packOf(RawClient& asker, std::int32_t uid) {
-        EXPECT_TRUE(asker.sendFrame(115));
-        auto answer = asker.waitFor(115);
+        EXPECT_TRUE(asker.sendFrame(cmd::ClientStatusPack));
+        auto answer = asker.waitFor(cmd::ClientStatusPack);
         EXPECT_TRUE(answer);
         if (answer)
             for (const auto& p : decodeStatusPacks(*answer))
@@ -94,7 +95,7 @@ TEST_F(ClassroomFeaturesTest, OthersHearOfArrivalsWithStatusAndOfDepartures) {
     auto teacher = logOn("teacher", kRoom);
     auto student = logOn("student1", kRoom);
 
-    auto notice = teacher->waitFor(153);
+    auto notice = teacher->waitFor(cmd::LoginNotifyEx);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->header.UserID, static_cast<std::uint32_t>(student->uid()));
     MemoryInputStream in(notice->payload);
@@ -105,15 +106,16 @@ TEST_F(ClassroomFeaturesTest, OthersHearOfArrivalsWithStatusAndOfDepartures) {
     EXPECT_EQ(pack.UID, student->uid());
     EXPECT_EQ(pack.Mike_Status, 3);  // attendees start without microphone and whiteboard
     EXPECT_FALSE(pack.Board_BoardAllowed);
-    EXPECT_TRUE(withId(receivedUntilAnswer(*student), 153).empty()) << "nobody is told of their own arrival";
+    EXPECT_TRUE(withId(receivedUntilAnswer(*student), cmd::LoginNotifyEx).empty())
+        << "nobody is told of their own arrival";
 
     auto other = logOn("student2", kRoom);
-    ASSERT_TRUE(student->waitFor(153));
+    ASSERT_TRUE(student->waitFor(cmd::LoginNotifyEx));
     student->close();
     ASSERT_TRUE(server_.control("drop student2").starts_with("ok"));
     std::set<std::uint32_t> gone;
     for (int i = 0; i < 2; ++i) {
-        auto part = teacher->waitFor(13);
+        auto part = teacher->waitFor(cmd::PartNotify);
         ASSERT_TRUE(part);
         gone.insert(part->header.UserID);
     }
@@ -144,10 +146,10 @@ TEST_F(ClassroomFeaturesTest, RaisedHandsAreNumberedByQueueAndRenumberedWhenOneI
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.mover->uid() << " moves " << step.motion);
-        ASSERT_TRUE(step.mover->sendFrame(117, intPayload({step.motion})));
+        ASSERT_TRUE(step.mover->sendFrame(cmd::Motion, intPayload({step.motion})));
         auto seen = seenAfter(*step.mover, {teacher.get(), s1.get(), s2.get(), s3.get()});
         for (const auto& [watcher, frames] : seen) {
-            const auto motions = withId(frames, 117);
+            const auto motions = withId(frames, cmd::Motion);
             ASSERT_EQ(motions.size(), step.seen.size());
             for (std::size_t i = 0; i < motions.size(); ++i) {
                 EXPECT_EQ(motions[i].header.UserID, static_cast<std::uint32_t>(step.seen[i].first));
@@ -159,8 +161,8 @@ TEST_F(ClassroomFeaturesTest, RaisedHandsAreNumberedByQueueAndRenumberedWhenOneI
     EXPECT_EQ(packOf(*teacher, 102).MotionStatus, 1002);
 
     // A moderator takes a hand down in its owner's name; the hand behind it moves up.
-    ASSERT_TRUE(teacher->sendFrame(167, intPayload({103, 0})));
-    const auto forced = withId(seenAfter(*teacher, {s3.get()})[s3.get()], 117);
+    ASSERT_TRUE(teacher->sendFrame(cmd::ForceUserMotion, intPayload({103, 0})));
+    const auto forced = withId(seenAfter(*teacher, {s3.get()})[s3.get()], cmd::Motion);
     ASSERT_EQ(forced.size(), 2u);
     EXPECT_EQ(forced[0].header.UserID, 103u);
     EXPECT_EQ(intAt(forced[0]), 0);
@@ -169,11 +171,11 @@ TEST_F(ClassroomFeaturesTest, RaisedHandsAreNumberedByQueueAndRenumberedWhenOneI
 
     // A departing hand is taken back before the part notice, so the others' counts stay right.
     s1->close();
-    auto takeBack = teacher->waitFor(117);
+    auto takeBack = teacher->waitFor(cmd::Motion);
     ASSERT_TRUE(takeBack);
     EXPECT_EQ(takeBack->header.UserID, 102u);
     EXPECT_EQ(intAt(*takeBack), 0);
-    EXPECT_TRUE(teacher->waitFor(13));
+    EXPECT_TRUE(teacher->waitFor(cmd::PartNotify));
 }
 
 // Every moderator command, sent first by an attendee (nobody hears of it and nothing changes),
@@ -192,11 +194,19 @@ TEST_F(ClassroomFeaturesTest, ModeratorCommandsFromAttendeesAreIgnored) {
         std::uint16_t seenAs;  // what the target receives once a moderator sends it
     };
     const Case cases[] = {
-        {41, intPayload({103}), 41},        {42, intPayload({103}), 42},     {43, intPayload({103}), 43},
-        {44, intPayload({103}), 44},        {99, intPayload({103, 1000}), 99}, {36, {}, 36},
-        {167, intPayload({103, 0}), 117},   {125, intPayload({1}), 125},     {129, intPayload({3}), 129},
-        {138, intPayload({1}), 138},        {163, {}, 163},                  {118, intPayload({2}), 118},
-        {63, pingPayload, 63},
+        {cmd::AllowMic, intPayload({103}), cmd::AllowMic},
+        {cmd::AllowBoard, intPayload({103}), cmd::AllowBoard},
+        {cmd::DenyMic, intPayload({103}), cmd::DenyMic},
+        {cmd::DenyBoard, intPayload({103}), cmd::DenyBoard},
+        {cmd::ModeratorStatus, intPayload({103, 1000}), cmd::ModeratorStatus},
+        {cmd::ClearMotions, {}, cmd::ClearMotions},
+        {cmd::ForceUserMotion, intPayload({103, 0}), cmd::Motion},
+        {cmd::MikesCount, intPayload({1}), cmd::MikesCount},
+        {cmd::SetChatStatus, intPayload({3}), cmd::SetChatStatus},
+        {cmd::SetNotesStatus, intPayload({1}), cmd::SetNotesStatus},
+        {cmd::ClearChatLog, {}, cmd::ClearChatLog},
+        {cmd::SetCurrentView, intPayload({2}), cmd::SetCurrentView},
+        {cmd::PingPacket, pingPayload, cmd::PingPacket},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -211,12 +221,12 @@ TEST_F(ClassroomFeaturesTest, ModeratorCommandsFromAttendeesAreIgnored) {
         auto obeyed = target->waitFor(c.seenAs);
         ASSERT_TRUE(obeyed);
         // The moderator's own frame carries its uid; a forced motion is the target's own.
-        EXPECT_EQ(obeyed->header.UserID, c.command == 167 ? 103u : 101u);
+        EXPECT_EQ(obeyed->header.UserID, c.command == cmd::ForceUserMotion ? 103u : 101u);
     }
     // The promotion took: the status pack and the promoted one's moderator commands show it.
     EXPECT_TRUE(packOf(*teacher, 103).Board_BoardAllowed);
-    ASSERT_TRUE(target->sendFrame(118, intPayload({5})));
-    auto view = teacher->waitFor(118);
+    ASSERT_TRUE(target->sendFrame(cmd::SetCurrentView, intPayload({5})));
+    auto view = teacher->waitFor(cmd::SetCurrentView);
     ASSERT_TRUE(view);
     EXPECT_EQ(intAt(*view), 5);
 }
@@ -224,8 +234,8 @@ TEST_F(ClassroomFeaturesTest, ModeratorCommandsFromAttendeesAreIgnored) {
 TEST_F(ClassroomFeaturesTest, ModeratorToggleSetsRoleAndPermissionsButKeepsASpeaker) {
     auto teacher = logOn("teacher", kRoom);
     auto student = logOn("student1", kRoom);
-    ASSERT_TRUE(teacher->sendFrame(99, intPayload({102, 1000})));
-    auto toggle = student->waitFor(99);
+    ASSERT_TRUE(teacher->sendFrame(cmd::ModeratorStatus, intPayload({102, 1000})));
+    auto toggle = student->waitFor(cmd::ModeratorStatus);
     ASSERT_TRUE(toggle);
     EXPECT_EQ(intAt(*toggle, 0), 102);
     EXPECT_EQ(intAt(*toggle, 1), 1000);
@@ -233,25 +243,25 @@ TEST_F(ClassroomFeaturesTest, ModeratorToggleSetsRoleAndPermissionsButKeepsASpea
     EXPECT_EQ(pack.Mike_Status, 2);
     EXPECT_TRUE(pack.Board_BoardAllowed);
 
-    ASSERT_TRUE(student->sendFrame(6));
-    ASSERT_TRUE(student->waitFor(6));
-    ASSERT_TRUE(teacher->sendFrame(99, intPayload({102, 0})));
-    ASSERT_TRUE(student->waitFor(99));
+    ASSERT_TRUE(student->sendFrame(cmd::ObtainSpeakingChannel));
+    ASSERT_TRUE(student->waitFor(cmd::ObtainSpeakingChannel));
+    ASSERT_TRUE(teacher->sendFrame(cmd::ModeratorStatus, intPayload({102, 0})));
+    ASSERT_TRUE(student->waitFor(cmd::ModeratorStatus));
     pack = packOf(*teacher, 102);
     EXPECT_EQ(pack.Mike_Status, 4);
     EXPECT_FALSE(pack.Board_BoardAllowed);
     // Demoted: moderator commands are no longer obeyed.
-    ASSERT_TRUE(student->sendFrame(36));
-    EXPECT_TRUE(withId(seenAfter(*student, {teacher.get()})[teacher.get()], 36).empty());
+    ASSERT_TRUE(student->sendFrame(cmd::ClearMotions));
+    EXPECT_TRUE(withId(seenAfter(*student, {teacher.get()})[teacher.get()], cmd::ClearMotions).empty());
 }
 
 TEST_F(ClassroomFeaturesTest, SpeakingChannelsAreLimitedByTheRoomsMicrophoneCount) {
     auto teacher = logOn("teacher", kRoom);
     auto s1 = logOn("student1", kRoom);
     auto s2 = logOn("student2", kRoom);
-    ASSERT_TRUE(teacher->sendFrame(125, intPayload({1})));
+    ASSERT_TRUE(teacher->sendFrame(cmd::MikesCount, intPayload({1})));
     for (RawClient* c : {teacher.get(), s1.get(), s2.get()}) {
-        auto count = c->waitFor(125);
+        auto count = c->waitFor(cmd::MikesCount);
         ASSERT_TRUE(count);
         EXPECT_EQ(intAt(*count), 1);
     }
@@ -259,19 +269,20 @@ TEST_F(ClassroomFeaturesTest, SpeakingChannelsAreLimitedByTheRoomsMicrophoneCoun
         RawClient* who;
         std::uint16_t command;
         std::int32_t arg;
-        bool granted;  // for 6: the room sees the speaker; otherwise the asker alone is refused
+        bool granted;  // for a request: the room sees the speaker; otherwise the asker alone is refused
     };
     const Step steps[] = {
-        {s1.get(), 6, 0, false},            // microphone forbidden
-        {teacher.get(), 41, 102, true},     // allow it
-        {teacher.get(), 6, 0, true},        // the one microphone
-        {s1.get(), 6, 0, false},            // none left
-        {teacher.get(), 7, 0, true},
-        {s1.get(), 6, 0, true},
+        {s1.get(), cmd::ObtainSpeakingChannel, 0, false},      // microphone forbidden
+        {teacher.get(), cmd::AllowMic, 102, true},             // allow it
+        {teacher.get(), cmd::ObtainSpeakingChannel, 0, true},  // the one microphone
+        {s1.get(), cmd::ObtainSpeakingChannel, 0, false},      // none left
+        {teacher.get(), cmd::ReleaseSpeakingChannel, 0, true},
+        {s1.get(), cmd::ObtainSpeakingChannel, 0, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.who->uid() << " sends " << s.command);
-        ASSERT_TRUE(s.command == 41 ? s.who->sendFrame(41, intPayload({s.arg})) : s.who->sendFrame(s.command));
+        ASSERT_TRUE(s.command == cmd::AllowMic ? s.who->sendFrame(s.command, intPayload({s.arg}))
+                                                : s.who->sendFrame(s.command));
         auto seen = seenAfter(*s.who, {teacher.get(), s1.get(), s2.get()});
         const auto mine = withId(seen[s.who], s.command);
         ASSERT_EQ(mine.size(), 1u);
@@ -284,12 +295,12 @@ TEST_F(ClassroomFeaturesTest, SpeakingChannelsAreLimitedByTheRoomsMicrophoneCoun
     EXPECT_EQ(packOf(*s2, 101).Mike_Status, 2);
 
     // Forbidding a speaker's microphone ends its channel first.
-    ASSERT_TRUE(teacher->sendFrame(43, intPayload({102})));
+    ASSERT_TRUE(teacher->sendFrame(cmd::DenyMic, intPayload({102})));
     const auto seen = seenAfter(*teacher, {s2.get()})[s2.get()];
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].header.CommandID, 7);
+    EXPECT_EQ(seen[0].header.CommandID, cmd::ReleaseSpeakingChannel);
     EXPECT_EQ(seen[0].header.UserID, 102u);
-    EXPECT_EQ(seen[1].header.CommandID, 43);
+    EXPECT_EQ(seen[1].header.CommandID, cmd::DenyMic);
     EXPECT_EQ(packOf(*s2, 102).Mike_Status, 3);
 
     // A newcomer's room header carries the changed count.
@@ -315,12 +326,14 @@ TEST_F(ClassroomFeaturesTest, MessagesGoToEverybodyOrToReceiverAndSenderOnly) {
         std::vector<RawClient*> bystanders;
     };
     const Case cases[] = {
-        {130, 0, 0, {teacher.get(), s1.get(), s2.get()}, {far.get()}},
-        {131, 1, 103, {s1.get(), s2.get()}, {teacher.get(), far.get()}},
-        {130, 5, 0, {teacher.get(), s1.get(), s2.get()}, {far.get()}},
-        {130, 5, 101, {s1.get(), teacher.get()}, {s2.get(), far.get()}},
-        {131, 1, 104, {}, {teacher.get(), s1.get(), s2.get(), far.get()}},  // receiver in another room
-        {130, 10, 0, {}, {teacher.get(), s1.get(), s2.get(), far.get()}},   // local kinds never travel
+        {cmd::TextMessage, 0, 0, {teacher.get(), s1.get(), s2.get()}, {far.get()}},
+        {cmd::TextMessageType1, 1, 103, {s1.get(), s2.get()}, {teacher.get(), far.get()}},
+        {cmd::TextMessage, 5, 0, {teacher.get(), s1.get(), s2.get()}, {far.get()}},
+        {cmd::TextMessage, 5, 101, {s1.get(), teacher.get()}, {s2.get(), far.get()}},
+        // the receiver is in another room
+        {cmd::TextMessageType1, 1, 104, {}, {teacher.get(), s1.get(), s2.get(), far.get()}},
+        // local kinds never travel
+        {cmd::TextMessage, 10, 0, {}, {teacher.get(), s1.get(), s2.get(), far.get()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " to " << c.to);
@@ -342,8 +355,8 @@ TEST_F(ClassroomFeaturesTest, MessagesGoToEverybodyOrToReceiverAndSenderOnly) {
     // A record whose text size runs past the payload goes nowhere.
     Bytes cut = textPayload(102, 0, 0, "Hello");
     cut.resize(cut.size() - 4);
-    ASSERT_TRUE(s1->sendFrame(130, cut));
-    EXPECT_TRUE(withId(seenAfter(*s1, {teacher.get()})[teacher.get()], 130).empty());
+    ASSERT_TRUE(s1->sendFrame(cmd::TextMessage, cut));
+    EXPECT_TRUE(withId(seenAfter(*s1, {teacher.get()})[teacher.get()], cmd::TextMessage).empty());
 }
 
 TEST_F(ClassroomFeaturesTest, ChatStatusHoldsBackAttendeesButNotModerators) {
@@ -358,22 +371,26 @@ TEST_F(ClassroomFeaturesTest, ChatStatusHoldsBackAttendeesButNotModerators) {
         bool delivered;
     };
     const Case cases[] = {
-        {129, 3, student.get(), 0, 0, false},    {129, 3, teacher.get(), 0, 0, true},
-        {129, 1, student.get(), 0, 0, true},     {129, 1, student.get(), 1, 101, false},
-        {129, 0, student.get(), 1, 101, true},   {138, 1, student.get(), 5, 0, false},
-        {138, 1, teacher.get(), 5, 102, true},   {138, 0, student.get(), 5, 101, true},
+        {cmd::SetChatStatus, 3, student.get(), 0, 0, false},
+        {cmd::SetChatStatus, 3, teacher.get(), 0, 0, true},
+        {cmd::SetChatStatus, 1, student.get(), 0, 0, true},
+        {cmd::SetChatStatus, 1, student.get(), 1, 101, false},
+        {cmd::SetChatStatus, 0, student.get(), 1, 101, true},
+        {cmd::SetNotesStatus, 1, student.get(), 5, 0, false},
+        {cmd::SetNotesStatus, 1, teacher.get(), 5, 102, true},
+        {cmd::SetNotesStatus, 0, student.get(), 5, 101, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setCommand << "=" << c.code << " type " << c.type);
         ASSERT_TRUE(teacher->sendFrame(c.setCommand, intPayload({c.code})));
         ASSERT_TRUE(student->waitFor(c.setCommand));
-        const std::uint16_t ask = c.setCommand == 129 ? 128 : 139;
+        const cmd::Id ask = c.setCommand == cmd::SetChatStatus ? cmd::GetChatStatus : cmd::GetNotesStatus;
         ASSERT_TRUE(student->sendFrame(ask));
         auto status = student->waitFor(ask);
         ASSERT_TRUE(status);
         EXPECT_EQ(intAt(*status), c.code);
 
-        const std::uint16_t command = c.type == 1 ? 131 : 130;
+        const cmd::Id command = c.type == 1 ? cmd::TextMessageType1 : cmd::TextMessage;
         ASSERT_TRUE(c.sender->sendFrame(command, textPayload(0, c.to, c.type, "x")));
         RawClient* other = c.sender == teacher.get() ? student.get() : teacher.get();
         EXPECT_EQ(withId(seenAfter(*c.sender, {other})[other], command).size(), c.delivered ? 1u : 0u);
@@ -383,36 +400,36 @@ TEST_F(ClassroomFeaturesTest, ChatStatusHoldsBackAttendeesButNotModerators) {
 TEST_F(ClassroomFeaturesTest, LateJoinerGetsTheChatLogItMaySee) {
     auto teacher = logOn("teacher", kRoom);
     auto s1 = logOn("student1", kRoom);
-    ASSERT_TRUE(teacher->sendFrame(130, textPayload(101, 0, 0, "Welcome, everybody")));
-    ASSERT_TRUE(s1->sendFrame(131, textPayload(102, 101, 1, "A question for you")));
-    ASSERT_TRUE(s1->sendFrame(130, textPayload(102, 0, 5, "Room note")));
-    ASSERT_TRUE(teacher->waitFor(131));
-    ASSERT_TRUE(teacher->waitFor(130));
+    ASSERT_TRUE(teacher->sendFrame(cmd::TextMessage, textPayload(101, 0, 0, "Welcome, everybody")));
+    ASSERT_TRUE(s1->sendFrame(cmd::TextMessageType1, textPayload(102, 101, 1, "A question for you")));
+    ASSERT_TRUE(s1->sendFrame(cmd::TextMessage, textPayload(102, 0, 5, "Room note")));
+    ASSERT_TRUE(teacher->waitFor(cmd::TextMessageType1));
+    ASSERT_TRUE(teacher->waitFor(cmd::TextMessage));
 
     auto late = logOn("student2", kRoom);
-    ASSERT_TRUE(late->sendFrame(162));
-    auto log = late->waitFor(162);
+    ASSERT_TRUE(late->sendFrame(cmd::TextChatLog));
+    auto log = late->waitFor(cmd::TextChatLog);
     ASSERT_TRUE(log);
     auto entries = decodeReplay(*log);
     ASSERT_EQ(entries.size(), 2u);  // the private message is not the newcomer's to see
     EXPECT_EQ(entries[0].name, "Terry Teacher");
-    EXPECT_EQ(entries[0].frame.CommandID, 130);
+    EXPECT_EQ(entries[0].frame.CommandID, cmd::TextMessage);
     EXPECT_EQ(entries[0].frame.UserID, 101u);
     EXPECT_EQ(entries[0].frame.DataSize, static_cast<std::uint32_t>(entries[0].message.getSize() + 1));
     EXPECT_EQ(entries[0].message.Text, "Welcome, everybody");
     EXPECT_EQ(entries[1].name, "Sam Student");
     EXPECT_EQ(entries[1].message.MessageType, 5);
 
-    ASSERT_TRUE(teacher->sendFrame(162));
-    auto own = teacher->waitFor(162);
+    ASSERT_TRUE(teacher->sendFrame(cmd::TextChatLog));
+    auto own = teacher->waitFor(cmd::TextChatLog);
     ASSERT_TRUE(own);
     ASSERT_EQ(decodeReplay(*own).size(), 3u);
 
     // Clearing for all empties the chat everywhere; the notes stay.
-    ASSERT_TRUE(teacher->sendFrame(163));
-    for (RawClient* c : {teacher.get(), s1.get(), late.get()}) ASSERT_TRUE(c->waitFor(163));
-    ASSERT_TRUE(late->sendFrame(162));
-    log = late->waitFor(162);
+    ASSERT_TRUE(teacher->sendFrame(cmd::ClearChatLog));
+    for (RawClient* c : {teacher.get(), s1.get(), late.get()}) ASSERT_TRUE(c->waitFor(cmd::ClearChatLog));
+    ASSERT_TRUE(late->sendFrame(cmd::TextChatLog));
+    log = late->waitFor(cmd::TextChatLog);
     ASSERT_TRUE(log);
     entries = decodeReplay(*log);
     ASSERT_EQ(entries.size(), 1u);
@@ -438,11 +455,11 @@ TEST_F(ClassroomFeaturesTest, SignalsReachTheirAddressees) {
         std::vector<RawClient*> bystanders;
     };
     const Case cases[] = {
-        {s1.get(), 151, intPayload({1}), {teacher.get(), s2.get()}, {s1.get()}},
-        {s1.get(), 55, intPayload({101}), {teacher.get()}, {s1.get(), s2.get()}},
-        {teacher.get(), 63, pingPayload, {s2.get()}, {teacher.get(), s1.get()}},
-        {s2.get(), 64, Bytes{1}, {teacher.get(), s1.get(), s2.get()}, {}},
-        {teacher.get(), 118, intPayload({3}), {teacher.get(), s1.get(), s2.get()}, {}},
+        {s1.get(), cmd::TypingNotification, intPayload({1}), {teacher.get(), s2.get()}, {s1.get()}},
+        {s1.get(), cmd::ContentDone, intPayload({101}), {teacher.get()}, {s1.get(), s2.get()}},
+        {teacher.get(), cmd::PingPacket, pingPayload, {s2.get()}, {teacher.get(), s1.get()}},
+        {s2.get(), cmd::OnlineStatus, Bytes{1}, {teacher.get(), s1.get(), s2.get()}, {}},
+        {teacher.get(), cmd::SetCurrentView, intPayload({3}), {teacher.get(), s1.get(), s2.get()}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -452,7 +469,7 @@ TEST_F(ClassroomFeaturesTest, SignalsReachTheirAddressees) {
             const auto got = withId(seen[r], c.command);
             ASSERT_EQ(got.size(), 1u);
             EXPECT_EQ(got[0].header.UserID, static_cast<std::uint32_t>(c.sender->uid()));
-            if (c.command == 63) {
+            if (c.command == cmd::PingPacket) {
                 MemoryInputStream in(got[0].payload);
                 TPingPacket delivered;
                 delivered.readFromStream(in);
@@ -463,8 +480,8 @@ TEST_F(ClassroomFeaturesTest, SignalsReachTheirAddressees) {
         for (RawClient* b : c.bystanders) EXPECT_TRUE(withId(seen[b], c.command).empty());
     }
     EXPECT_EQ(packOf(*teacher, 103).OnlineStatus, 1);
-    ASSERT_TRUE(s2->sendFrame(119, intPayload({0})));
-    auto view = s2->waitFor(119);
+    ASSERT_TRUE(s2->sendFrame(cmd::GetBoardView, intPayload({0})));
+    auto view = s2->waitFor(cmd::GetBoardView);
     ASSERT_TRUE(view);
     EXPECT_EQ(intAt(*view), 3);
 }

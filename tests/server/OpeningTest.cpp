@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestSupport.h"
+#include "wire/CommandIds.h"
 #include "wire/Handshake.h"
 
 namespace veltrin::server::test {
@@ -89,7 +90,7 @@ TEST_F(LogOnTest, AnswersEachCredentialCase) {
         ASSERT_TRUE(raw.connect("127.0.0.1", server_.port()));
         ASSERT_TRUE(raw.sendVersion());
         ASSERT_TRUE(raw.readFrame());
-        ASSERT_TRUE(raw.sendSelector(250));
+        ASSERT_TRUE(raw.sendSelector(selector::Main));
         ASSERT_TRUE(raw.sendLogOn(c.user, c.password));
         auto answer = raw.readLogOnAnswer();
         ASSERT_TRUE(answer);
@@ -140,13 +141,13 @@ TEST_F(LogOnTest, ClientSideLogOnReadsTheAnswer) {
 }
 
 TEST_F(LogOnTest, OtherChannelsAndUnknownSelectorsAreClosed) {
-    for (std::int32_t selector : {252, 253, 0, 249, -1, 0x7FFFFFFF}) {
-        SCOPED_TRACE(selector);
+    for (const std::int32_t channel : {selector::Video, selector::FileTransfer, 0, 249, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(channel);
         RawClient raw;
         ASSERT_TRUE(raw.connect("127.0.0.1", server_.port()));
         ASSERT_TRUE(raw.sendVersion());
         ASSERT_TRUE(raw.readFrame());
-        ASSERT_TRUE(raw.sendSelector(selector));
+        ASSERT_TRUE(raw.sendSelector(channel));
         EXPECT_TRUE(raw.waitClosed());
     }
     EXPECT_TRUE(eventually([&] { return server_.stats().active == 0; }));

@@ -3,6 +3,7 @@
 
 #include "RawClient.h"
 #include "ServerProcess.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::testkit {
 namespace {
@@ -22,16 +23,17 @@ TEST(ServerProcessTest, ListensOnEveryPortAndTracesTheClientsCommands) {
 
     // The opening commands of a client, in the order it sends them.
     second.setRoomId(1001);
-    ASSERT_TRUE(second.sendFrame(164, tokenPayload("launch-token")));
-    ASSERT_TRUE(second.sendFrame(154, intPayload({1000, 2000})));
-    ASSERT_TRUE(second.sendFrame(114, intPayload({-60})));
-    ASSERT_TRUE(second.sendFrame(113));
+    ASSERT_TRUE(second.sendFrame(cmd::Token, tokenPayload("launch-token")));
+    ASSERT_TRUE(second.sendFrame(cmd::ConnectionSpeed, intPayload({1000, 2000})));
+    ASSERT_TRUE(second.sendFrame(cmd::TimeZone, intPayload({-60})));
+    ASSERT_TRUE(second.sendFrame(cmd::NeedRemotePorts));
     ASSERT_TRUE(second.join(1001));
-    ASSERT_TRUE(second.sendFrame(57));
-    ASSERT_TRUE(server.waitForCommand(second.uid(), 57));
+    ASSERT_TRUE(second.sendFrame(cmd::KeepAlive));
+    ASSERT_TRUE(server.waitForCommand(second.uid(), cmd::KeepAlive));
     const std::vector<TraceEntry> expected = {
-        {second.uid(), 164, 16}, {second.uid(), 154, 8}, {second.uid(), 114, 4},
-        {second.uid(), 113, 0},  {second.uid(), 75, 4},  {second.uid(), 57, 0},
+        {second.uid(), cmd::Token, 16},           {second.uid(), cmd::ConnectionSpeed, 8},
+        {second.uid(), cmd::TimeZone, 4},        {second.uid(), cmd::NeedRemotePorts, 0},
+        {second.uid(), cmd::JoinVirtualRoom, 4}, {second.uid(), cmd::KeepAlive, 0},
     };
     EXPECT_EQ(server.traceOf(second.uid()), expected);
     EXPECT_TRUE(server.traceOf(first.uid()).empty());
@@ -84,7 +86,7 @@ TEST(ServerProcessTest, UsesTheRoomsFile) {
     MemoryInputStream in(version->payload);
     VCTools::readFixedString(in, 10);
     EXPECT_EQ(VCTools::readFixedString(in, 20), "Jun-01-2015");
-    ASSERT_TRUE(client.sendSelector(250));
+    ASSERT_TRUE(client.sendSelector(selector::Main));
     ASSERT_TRUE(client.sendLogOn("lee", "pass"));
     auto answer = client.readLogOnAnswer();
     ASSERT_TRUE(answer);

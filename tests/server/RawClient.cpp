@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "wire/CommandIds.h"
+
 namespace veltrin::testkit {
 
 namespace {
@@ -192,7 +194,7 @@ int RawClient::open(const std::string& host, std::uint16_t port, const std::stri
     if (!connect(host, port) || !sendVersion()) return -1;
     auto version = readFrame();
     if (!version || version->header.Result != 0) return -1;
-    if (!sendSelector(250) || !sendLogOn(user, password)) return -1;
+    if (!sendSelector(selector::Main) || !sendLogOn(user, password)) return -1;
     auto answer = readLogOnAnswer();
     return answer ? answer->header.Result : -1;
 }
@@ -200,8 +202,8 @@ int RawClient::open(const std::string& host, std::uint16_t port, const std::stri
 std::optional<Frame> RawClient::join(std::int32_t roomId, std::chrono::milliseconds timeout) {
     roomId_ = roomId;
     const Bytes payload = intPayload({roomId});
-    if (!sendFrame(75, payload)) return std::nullopt;
-    return waitFor(75, timeout);
+    if (!sendFrame(cmd::JoinVirtualRoom, payload)) return std::nullopt;
+    return waitFor(cmd::JoinVirtualRoom, timeout);
 }
 
 Bytes intPayload(std::initializer_list<std::int32_t> values) {

@@ -79,11 +79,11 @@ public:
     // record's UID becomes this client's uid.
     std::optional<Frame> readLogOnAnswer(std::chrono::milliseconds timeout = kDefaultTimeout);
 
-    // Connect, version exchange, selector 250 and log-on. Answers the log-on Result, or -1 when
-    // any step failed (no connection, no answer, version refused).
+    // Connect, version exchange, the main channel's selector and log-on. Answers the log-on Result,
+    // or -1 when any step failed (no connection, no answer, version refused).
     int open(const std::string& host, std::uint16_t port, const std::string& user, const std::string& password);
     // Sends the join command for `roomId` (also used as the RoomIndex of later frames) and
-    // answers the server's 75 frame.
+    // answers the server's join frame.
     std::optional<Frame> join(std::int32_t roomId, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     std::int32_t uid() const { return uid_; }
@@ -108,7 +108,7 @@ private:
 Bytes intPayload(std::initializer_list<std::int32_t> values);
 Bytes tokenPayload(const std::string& token);
 std::optional<JoinAnswer> decodeJoinAnswer(const Frame& frame);
-// The participant list of command 2: the count item, then the items.
+// The participant list (cmd::GetClientIDs): the count item, then the items.
 std::optional<std::vector<TUserItem>> decodeUserList(const Frame& frame);
 std::vector<TClientStatusPack> decodeStatusPacks(const Frame& frame);
 

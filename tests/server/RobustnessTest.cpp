@@ -4,6 +4,7 @@
 #include <random>
 
 #include "ServerTestSupport.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server::test {
 namespace {
@@ -15,8 +16,8 @@ protected:
     // Whoever is listed in the room, as `asker` sees it.
     std::vector<std::string> roomMembers(RawClient& asker) {
         std::vector<std::string> names;
-        if (!asker.sendFrame(2)) return names;
-        auto list = asker.waitFor(2);
+        if (!asker.sendFrame(cmd::GetClientIDs)) return names;
+        auto list = asker.waitFor(cmd::GetClientIDs);
         if (!list) return names;
         if (auto users = decodeUserList(*list))
             for (const auto& u : *users) names.push_back(u.UserName);
@@ -153,8 +154,8 @@ TEST_F(SlowReaderTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpOthers) {
     ASSERT_TRUE(eventually([&] { return server_.stats().dropped == 1; }));
     EXPECT_EQ(server_.control("users"), "users teacher:101:1001 student2:103:1001");
     // The talker is served as before.
-    ASSERT_TRUE(talker->sendFrame(150));
-    EXPECT_TRUE(talker->waitFor(150));
+    ASSERT_TRUE(talker->sendFrame(cmd::HostAccountType));
+    EXPECT_TRUE(talker->waitFor(cmd::HostAccountType));
 }
 
 class TimeoutTest : public ServerFixture {

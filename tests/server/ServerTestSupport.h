@@ -7,6 +7,7 @@
 
 #include "InProcessServer.h"
 #include "RawClient.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server::test {
 
@@ -55,8 +56,8 @@ protected:
     // connection's frames in order, so whatever `c`'s earlier commands caused is in there.
     static std::vector<Frame> receivedUntilAnswer(RawClient& c) {
         const std::size_t before = c.skipped().size();
-        EXPECT_TRUE(c.sendFrame(150));
-        EXPECT_TRUE(c.waitFor(150));
+        EXPECT_TRUE(c.sendFrame(cmd::HostAccountType));
+        EXPECT_TRUE(c.waitFor(cmd::HostAccountType));
         return {c.skipped().begin() + static_cast<std::ptrdiff_t>(before), c.skipped().end()};
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerTestSupport.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin::server::test {
 namespace {
@@ -57,8 +58,8 @@ TEST_F(SessionTest, JoinIsRefusedWithAReasonAndNoPayload) {
     };
     auto c = logOn("student1");
     for (const auto& k : cases) {
-        ASSERT_TRUE(c->sendFrame(75, k.payload));
-        auto answer = c->waitFor(75);
+        ASSERT_TRUE(c->sendFrame(cmd::JoinVirtualRoom, k.payload));
+        auto answer = c->waitFor(cmd::JoinVirtualRoom);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->header.Result, k.result) << k.result;
         EXPECT_EQ(answer->header.DataSize, 0u);
@@ -91,8 +92,8 @@ TEST_F(SessionTest, EntryTokensOpenTheirRoomOnce) {
         SCOPED_TRACE(std::string(s.user) + " " + s.token);
         auto c = logOn(s.user);
         c->setRoomId(s.room);
-        ASSERT_TRUE(c->sendFrame(164, tokenPayload(s.token)));
-        auto answer = c->waitFor(164);
+        ASSERT_TRUE(c->sendFrame(cmd::Token, tokenPayload(s.token)));
+        auto answer = c->waitFor(cmd::Token);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->header.Result, s.tokenResult);
         auto join = c->join(s.room);
@@ -106,8 +107,8 @@ TEST_F(SessionTest, ParticipantListAndStatusPacksCoverTheRoomOnly) {
     auto student = logOn("student1", 1001);
     auto elsewhere = logOn("student2", 1002);
 
-    ASSERT_TRUE(student->sendFrame(2));
-    auto list = student->waitFor(2);
+    ASSERT_TRUE(student->sendFrame(cmd::GetClientIDs));
+    auto list = student->waitFor(cmd::GetClientIDs);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->header.Result, 0);
     auto users = decodeUserList(*list);
@@ -120,8 +121,8 @@ TEST_F(SessionTest, ParticipantListAndStatusPacksCoverTheRoomOnly) {
     EXPECT_EQ((*users)[1].UID, student->uid());
     EXPECT_EQ((*users)[1].UserTypeID, 0);
 
-    ASSERT_TRUE(student->sendFrame(115));
-    auto packs = student->waitFor(115);
+    ASSERT_TRUE(student->sendFrame(cmd::ClientStatusPack));
+    auto packs = student->waitFor(cmd::ClientStatusPack);
     ASSERT_TRUE(packs);
     ASSERT_EQ(packs->payload.size(), 2u * 15);
     const auto p = decodeStatusPacks(*packs);
@@ -139,14 +140,14 @@ TEST_F(SessionTest, AnswersTheSessionRequests) {
         std::uint16_t id;
         std::size_t size;
     };
-    // 113 remote ports, 150 host account type, 152 account data.
-    for (const Case k : {Case{113, 8}, Case{150, 8}, Case{152, 604}}) {
+    for (const Case k : {Case{cmd::NeedRemotePorts, 8}, Case{cmd::HostAccountType, 8},
+                         Case{cmd::AccountAdditionalData, 604}}) {
         ASSERT_TRUE(c->sendFrame(k.id));
         auto answer = c->waitFor(k.id);
         ASSERT_TRUE(answer) << k.id;
         EXPECT_EQ(answer->header.Result, 0) << k.id;
         EXPECT_EQ(answer->payload.size(), k.size) << k.id;
-        if (k.id == 152) {
+        if (k.id == cmd::AccountAdditionalData) {
             MemoryInputStream in(answer->payload);
             TAccountDataEx data;
             data.readFromStream(in);
@@ -162,17 +163,19 @@ TEST_F(SessionTest, KeepAliveAndPendingRequestsAreNotAnsweredNorRelayed) {
     receivedUntilAnswer(*a);  // b's arrival notice
     const auto relayedBefore = server_.stats().relayed;
     // The client's keep-alive and the requests whose features answer later.
-    for (std::uint16_t id : {57, 57, 95, 121, 140, 148}) ASSERT_TRUE(a->sendFrame(id));
-    ASSERT_TRUE(a->sendFrame(2));
+    for (const cmd::Id id : {cmd::KeepAlive, cmd::KeepAlive, cmd::ClientSystemRecord, cmd::GetUrl,
+                             cmd::BreakoutRoomStatus, cmd::AfterJoin})
+        ASSERT_TRUE(a->sendFrame(id));
+    ASSERT_TRUE(a->sendFrame(cmd::GetClientIDs));
     auto first = a->readFrame();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->header.CommandID, 2);
+    EXPECT_EQ(first->header.CommandID, cmd::GetClientIDs);
 
     // b sees nothing of it: its first frame is the answer to its own request.
-    ASSERT_TRUE(b->sendFrame(150));
+    ASSERT_TRUE(b->sendFrame(cmd::HostAccountType));
     auto bFirst = b->readFrame();
     ASSERT_TRUE(bFirst);
-    EXPECT_EQ(bFirst->header.CommandID, 150);
+    EXPECT_EQ(bFirst->header.CommandID, cmd::HostAccountType);
     EXPECT_EQ(server_.stats().relayed, relayedBefore);
 }
 
@@ -181,14 +184,14 @@ TEST_F(SessionTest, SecondLogOnOfAUserEndsTheFirstConnection) {
     auto other = logOn("student1", 1001);
     auto second = logOn("teacher");
 
-    ASSERT_TRUE(first->waitFor(33));
+    ASSERT_TRUE(first->waitFor(cmd::DualUserDisconnect));
     EXPECT_TRUE(first->waitClosed());
 
     auto join = second->join(1001);
     ASSERT_TRUE(join);
     EXPECT_EQ(join->header.Result, 0);
-    ASSERT_TRUE(other->sendFrame(2));
-    auto list = other->waitFor(2);
+    ASSERT_TRUE(other->sendFrame(cmd::GetClientIDs));
+    auto list = other->waitFor(cmd::GetClientIDs);
     ASSERT_TRUE(list);
     auto users = decodeUserList(*list);
     ASSERT_TRUE(users);
@@ -225,10 +228,10 @@ TEST_F(SessionTest, RelaysToTheRestOfTheRoomInTheSendersName) {
     // Neither the sender, the other room nor the lobby got a copy: their next frame answers
     // their own request, which they send only after the relay has been queued.
     for (RawClient* other : {a.get(), far.get(), lobby.get()}) {
-        ASSERT_TRUE(other->sendFrame(150));
+        ASSERT_TRUE(other->sendFrame(cmd::HostAccountType));
         auto next = other->readFrame();
         ASSERT_TRUE(next);
-        EXPECT_EQ(next->header.CommandID, 150);
+        EXPECT_EQ(next->header.CommandID, cmd::HostAccountType);
     }
     EXPECT_EQ(server_.stats().relayed, relayedBefore + 2);
 }
@@ -238,7 +241,9 @@ TEST_F(SessionTest, CommandsOnlyTheServerSendsAreNotRelayed) {
     auto victim = logOn("teacher", 1001);
     // Log-in and part notices, the second-log-on notice, permission broadcasts, video on/off,
     // room-change notices.
-    for (std::uint16_t id : {12, 13, 33, 45, 46, 47, 48, 107, 108, 136, 153})
+    for (const cmd::Id id : {cmd::LoginNotify, cmd::PartNotify, cmd::DualUserDisconnect, cmd::AllowMicNotify,
+                             cmd::AllowBoardNotify, cmd::DenyMicNotify, cmd::DenyBoardNotify, cmd::VideoOn,
+                             cmd::VideoOff, cmd::RoomChangeNotify, cmd::LoginNotifyEx})
         ASSERT_TRUE(forger->sendFrame(id, intPayload({victim->uid()})));
     ASSERT_TRUE(forger->sendFrame(kPlainRelayId, intPayload({1})));
     auto first = victim->readFrame();
@@ -256,12 +261,12 @@ TEST_F(SessionTest, OnlyModeratorsRemoveParticipantsAndOnlyTheTargetIsTold) {
         return p;
     };
     // An attendee cannot remove anybody; the attempt reaches no one.
-    ASSERT_TRUE(bystander->sendFrame(60, kick(target->uid(), "go away")));
-    ASSERT_TRUE(teacher->sendFrame(60, kick(target->uid(), "Please rejoin later")));
+    ASSERT_TRUE(bystander->sendFrame(cmd::Kick, kick(target->uid(), "go away")));
+    ASSERT_TRUE(teacher->sendFrame(cmd::Kick, kick(target->uid(), "Please rejoin later")));
 
     auto removal = target->readFrame();
     ASSERT_TRUE(removal);
-    EXPECT_EQ(removal->header.CommandID, 60);
+    EXPECT_EQ(removal->header.CommandID, cmd::Kick);
     EXPECT_EQ(removal->header.UserID, static_cast<std::uint32_t>(teacher->uid()));
     MemoryInputStream in(removal->payload);
     EXPECT_EQ(VCTools::readInt(in), target->uid());
@@ -269,7 +274,7 @@ TEST_F(SessionTest, OnlyModeratorsRemoveParticipantsAndOnlyTheTargetIsTold) {
     EXPECT_TRUE(target->waitClosed());
 
     for (RawClient* other : {teacher.get(), bystander.get()})
-        for (const Frame& f : receivedUntilAnswer(*other)) EXPECT_NE(f.header.CommandID, 60);
+        for (const Frame& f : receivedUntilAnswer(*other)) EXPECT_NE(f.header.CommandID, cmd::Kick);
     EXPECT_EQ(server_.control("users"), "users teacher:101:1001 student1:102:1001");
 }
 
@@ -277,7 +282,7 @@ TEST_F(SessionTest, HeldJoinsGetNoAnswerUntilReleased) {
     EXPECT_EQ(server_.control("hold-join on"), "ok hold-join on");
     auto held = logOn("student1");
     held->setRoomId(1001);
-    ASSERT_TRUE(held->sendFrame(75, intPayload({1001})));
+    ASSERT_TRUE(held->sendFrame(cmd::JoinVirtualRoom, intPayload({1001})));
     ASSERT_TRUE(eventually([&] { return server_.stats().joinsHeld == 1; }));
     EXPECT_EQ(server_.control("users"), "users student1:102:0");
     held->close();  // the client gives up before any answer

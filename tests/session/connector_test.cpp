@@ -9,6 +9,7 @@
 
 #include "connector_test_support.h"
 #include "session/TSocketConnector.h"
+#include "wire/CommandIds.h"
 #include "wire/ServerHandshake.h"
 #include "wire/TextMessage.h"
 
@@ -90,7 +91,7 @@ TEST_F(ConnectorTest, RunsASessionFromOpeningToTheServerClosing) {
 
     ASSERT_TRUE(opening.version && opening.selector && opening.login);
     EXPECT_EQ(*opening.version, (VersionIdentity{"8.0", "Mar-01-2015"}));
-    EXPECT_EQ(*opening.selector, 250);
+    EXPECT_EQ(*opening.selector, selector::Main);
     EXPECT_EQ(opening.login->UID, 0);
     EXPECT_EQ(opening.login->Username, "u");
     EXPECT_EQ(opening.login->Password, "p");
@@ -111,7 +112,7 @@ TEST_F(ConnectorTest, RunsASessionFromOpeningToTheServerClosing) {
     ASSERT_EQ(connector->StartProcessors(), 0);
     connector->send_JoinVirtualRoom(kRoomId);
 
-    const std::uint16_t expectedIds[] = {164, 154, 75};
+    const cmd::Id expectedIds[] = {cmd::Token, cmd::ConnectionSpeed, cmd::JoinVirtualRoom};
     for (const std::uint16_t id : expectedIds) {
         const auto frame = readFrame(peer.in());
         ASSERT_TRUE(frame.has_value()) << id;
@@ -121,13 +122,13 @@ TEST_F(ConnectorTest, RunsASessionFromOpeningToTheServerClosing) {
     }
 
     // Frames from the server reach the dispatcher; one without payload arrives with none.
-    ASSERT_TRUE(writeFrame(peer.out(), 130, 12, Bytes{1, 2, 3}));
-    ASSERT_TRUE(writeFrame(peer.out(), 36, 12, Bytes{}));
+    ASSERT_TRUE(writeFrame(peer.out(), cmd::TextMessage, 12, Bytes{1, 2, 3}));
+    ASSERT_TRUE(writeFrame(peer.out(), cmd::ClearMotions, 12, Bytes{}));
     ASSERT_TRUE(observer.waitFor([](const RecordingObserver& o) { return o.frames().size() == 2; }));
     const auto frames = observer.framesNow();
-    EXPECT_EQ(frames[0].command.CommandID, 130);
+    EXPECT_EQ(frames[0].command.CommandID, cmd::TextMessage);
     EXPECT_EQ(frames[0].payload, (Bytes{1, 2, 3}));
-    EXPECT_EQ(frames[1].command.CommandID, 36);
+    EXPECT_EQ(frames[1].command.CommandID, cmd::ClearMotions);
     EXPECT_TRUE(frames[1].payload.empty());
     EXPECT_EQ(observer.handlerIds(), (std::vector<std::pair<int, int>>{{kOwnUid, kRoomId}}));
 
@@ -171,7 +172,7 @@ TEST_F(ConnectorTest, VersionCheckDecidesWhetherTheSelectorIsWritten) {
         peerThread.join();
         EXPECT_EQ(selector.has_value(), c.selectorWritten);
         if (c.selectorWritten) {
-            EXPECT_EQ(*selector, 250);
+            EXPECT_EQ(*selector, selector::Main);
             EXPECT_TRUE(owner.updates().empty());
         } else {
             ASSERT_EQ(owner.updates().size(), 1u);
@@ -274,8 +275,8 @@ TEST_F(ConnectorTest, BadFramesEndTheConnectionWithoutDispatch) {
         peerThread.join();
         ASSERT_EQ(conn->StartProcessors(), 0);
 
-        ASSERT_TRUE(writeFrame(server.out(), 64, 12, Bytes{1}));
-        const TCommand bad(130, 12, 0, c.dataSize);
+        ASSERT_TRUE(writeFrame(server.out(), cmd::OnlineStatus, 12, Bytes{1}));
+        const TCommand bad(cmd::TextMessage, 12, 0, c.dataSize);
         VCTools::writeCommand(server.out(), bad);
         const Bytes some(c.bytesSent, 0x41);
         VCTools::writeToStream(server.out(), some.data(), some.size());
@@ -284,7 +285,7 @@ TEST_F(ConnectorTest, BadFramesEndTheConnectionWithoutDispatch) {
         EXPECT_TRUE(owner.waitFor([](const RecordingObserver& o) { return o.statuses() == std::vector<int>{0, 2, 3}; }));
         conn.reset();
         ASSERT_EQ(owner.frames().size(), 1u);
-        EXPECT_EQ(owner.frames()[0].command.CommandID, 64);
+        EXPECT_EQ(owner.frames()[0].command.CommandID, cmd::OnlineStatus);
     }
 }
 
@@ -301,7 +302,7 @@ TEST_F(ConnectorTest, KeepAliveLeavesEveryThirtySeconds) {
         clock->advance(TSocketConnector::kKeepAliveInterval);
         const auto frame = readFrame(peer.in());
         ASSERT_TRUE(frame.has_value());
-        EXPECT_EQ(frame->command.CommandID, 57);
+        EXPECT_EQ(frame->command.CommandID, cmd::KeepAlive);
         EXPECT_EQ(frame->command.DataSize, 0u);
         EXPECT_EQ(frame->command.UserID, static_cast<std::uint32_t>(kOwnUid));
     }
@@ -323,7 +324,7 @@ TEST_F(ConnectorTest, CommandsFromManyThreadsArriveWholeAndInOrderPerThread) {
     for (int n = 0; n < kThreads * kPerThread; ++n) {
         const auto frame = readFrame(peer.in());
         ASSERT_TRUE(frame.has_value()) << n;
-        ASSERT_EQ(frame->command.CommandID, 130);
+        ASSERT_EQ(frame->command.CommandID, cmd::TextMessage);
         MemoryInputStream payload{std::span<const std::uint8_t>(frame->payload)};
         TTextMessage message;
         message.readFromStream(payload);

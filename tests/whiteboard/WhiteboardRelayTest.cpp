@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/server/ServerTestSupport.h"
+#include "wire/CommandIds.h"
 #include "wire/PaintObjectHeader.h"
 
 namespace veltrin::server::test {
@@ -36,13 +37,13 @@ TEST_F(WhiteboardRelayTest, ObjectCommandsReachTheOthersUnlessMalformed) {
         bool relayed;
     };
     const Case cases[] = {
-        {"new object", 158, updatePayload(0, 10, 10), true},
-        {"delete", 158, updatePayload(2, 0, 0), true},
-        {"body shorter than claimed", 158, updatePayload(1, 50, 10), false},
-        {"header cut short", 158, Bytes(20, 0), false},
-        {"reorder", 161, Bytes(16, 0), true},
-        {"reorder cut short", 161, Bytes(12, 0), false},
-        {"pointer", 56, Bytes(17, 0), true},
+        {"new object", cmd::PaintXObject, updatePayload(0, 10, 10), true},
+        {"delete", cmd::PaintXObject, updatePayload(2, 0, 0), true},
+        {"body shorter than claimed", cmd::PaintXObject, updatePayload(1, 50, 10), false},
+        {"header cut short", cmd::PaintXObject, Bytes(20, 0), false},
+        {"reorder", cmd::ReorderObject, Bytes(16, 0), true},
+        {"reorder cut short", cmd::ReorderObject, Bytes(12, 0), false},
+        {"pointer", cmd::Pointer, Bytes(17, 0), true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(teacher->sendFrame(c.id, c.payload)) << c.name;

@@ -4,6 +4,7 @@
 #include "whiteboard/PaintObjectRenderer.h"
 #include "whiteboard/boards/BoardPdfExport.h"
 #include "whiteboard/boards/BoardRules.h"
+#include "wire/CommandIds.h"
 #include "wire/Log.h"
 
 #include <QFile>
@@ -11,8 +12,6 @@
 namespace veltrin::wb {
 
 namespace {
-
-constexpr std::int32_t kActiveBoardRequest = 81;
 
 const BoardAlert kRemoveAllAlert{
     "Remove all whiteboards?",
@@ -51,7 +50,7 @@ void BoardSet::startSession() {
 void BoardSet::sendJoinRequests() {
     if (!connection_) return;
     connection_->send_LoadServerBoards(true);
-    connection_->send_SimpleCommand(kActiveBoardRequest);
+    connection_->send_SimpleCommand(cmd::GetActiveBoard);
     connection_->send_GetBoardView();
 }
 

@@ -3,6 +3,7 @@
 #include "classroom/participants/ParticipantActions.h"
 #include "classroom/participants/ParticipantModel.h"
 #include "tests/classroom/participants/FakeParticipantHost.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin {
 namespace {
@@ -132,7 +133,9 @@ TEST_F(ParticipantModelTest, MikeStatusResetFollowsTheParticipantsPermission) {
 TEST_F(ParticipantModelTest, ForbiddingTheOwnActiveMicrophoneReleasesTheSpeakingChannel) {
     host.micActive = true;
     model.Safe_UpdateAudioStatusOfUser(kMe, MikeStatus::Forbidden);
-    EXPECT_EQ(host.commands.data(), FakeParticipantHost::expected([](CommandBuffer& b) { b.send_SimpleCommand(7); }));
+    const Bytes released =
+        FakeParticipantHost::expected([](CommandBuffer& b) { b.send_SimpleCommand(cmd::ReleaseSpeakingChannel); });
+    EXPECT_EQ(host.commands.data(), released);
     EXPECT_EQ(host.controlUpdates, 1);
     EXPECT_FALSE(u(kMe).VoiceAllowed);
     EXPECT_EQ(u(kMe).statusPack.Mike_Status, 3);
@@ -242,7 +245,7 @@ TEST_F(ParticipantModelTest, ModeratorActionsForAllReachOnlyOtherAttendees) {
                   ping.PingType = 0;
                   ping.MustReply = true;
                   b.send_PingPacket(ping);
-                  b.send_SimpleCommand(36);
+                  b.send_SimpleCommand(cmd::ClearMotions);
               }));
 }
 

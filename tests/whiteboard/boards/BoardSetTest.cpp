@@ -6,6 +6,7 @@
 #include "tests/support/LogCapture.h"
 #include "whiteboard/ImageCodec.h"
 #include "whiteboard/boards/BoardSet.h"
+#include "wire/CommandIds.h"
 #include "wire/VCTools.h"
 
 namespace veltrin::wb::test {
@@ -79,7 +80,7 @@ protected:
         set_.startSession();
     }
 
-    // Shows board `index` as the server's answer to 159 would.
+    // Shows board `index` as the server's answer to loading a single board would.
     void show(std::int32_t index, const std::string& title, bool withImage) {
         TBoardSnapshot s;
         s.Index = index;
@@ -108,11 +109,11 @@ TEST_F(BoardSetTest, JoiningAsksForBoardsActiveBoardAndView) {
     set_.sendJoinRequests();
     const auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].id, 79);
+    EXPECT_EQ(sent[0].id, cmd::LoadServerBoards);
     EXPECT_EQ(sent[0].payload, Bytes{1});
-    EXPECT_EQ(sent[1].id, 81);
+    EXPECT_EQ(sent[1].id, cmd::GetActiveBoard);
     EXPECT_TRUE(sent[1].payload.empty());
-    EXPECT_EQ(sent[2].id, 119);
+    EXPECT_EQ(sent[2].id, cmd::GetBoardView);
     EXPECT_EQ(delegate_.scaleControl, 1);
     EXPECT_EQ(set_.storedScaleType(), 1);
 }
@@ -153,7 +154,7 @@ TEST_F(BoardSetTest, RotationSendsTheNextIndexAndAppliesOnlyTheShownBoard) {
     set_.rotate(-1);
     auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 165);
+    EXPECT_EQ(sent[0].id, cmd::RotateWhiteboard);
     EXPECT_EQ(sent[0].intAt(0), 5);
     EXPECT_EQ(sent[0].intAt(4), 2 | (3 << 8));
     EXPECT_EQ(set_.board().OriginalW, 40);  // nothing changes before the server answers
@@ -189,7 +190,7 @@ TEST_F(BoardSetTest, RemovalsAskFirstAndRefuseTheDefaultBoard) {
     set_.removeAllBoards();
     auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 157);
+    EXPECT_EQ(sent[0].id, cmd::RemoveWhiteboard);
     EXPECT_EQ(sent[0].intAt(0), -1);
     EXPECT_EQ(sent[0].intAt(4), 1);
 
@@ -205,7 +206,7 @@ TEST_F(BoardSetTest, RemovalsAskFirstAndRefuseTheDefaultBoard) {
     EXPECT_EQ(delegate_.alerts.back().buttons, (std::vector<std::string>{"Yes", "No"}));
     sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 80);
+    EXPECT_EQ(sent[0].id, cmd::ClearWhiteboard);
     EXPECT_EQ(sent[0].intAt(4), 2);
 }
 
@@ -214,11 +215,11 @@ TEST_F(BoardSetTest, RemovingAllBoardsLeavesTheFirstAndSwitchesToIt) {
     show(2, "Two", false);
     show(3, "Three", false);
     ASSERT_EQ(delegate_.listItems.size(), 3u);
-    // As the dispatcher does for 157: leave the board, then remove it.
+    // As the dispatcher does for a removed board: leave the board, then remove it.
     set_.switchToBoard(1);
     auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 159);
+    EXPECT_EQ(sent[0].id, cmd::LoadSingleBoard);
     EXPECT_EQ(sent[0].intAt(0), 1);
     set_.deleteBoardFromList(-1);
     ASSERT_EQ(delegate_.listItems.size(), 1u);
@@ -232,7 +233,7 @@ TEST_F(BoardSetTest, MarkupToggleAndReceivedClear) {
     set_.toggleMarkup();
     auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 80);
+    EXPECT_EQ(sent[0].id, cmd::ClearWhiteboard);
     EXPECT_EQ(sent[0].intAt(4), 0);
     EXPECT_FALSE(set_.board().FMarkupVisible);
     EXPECT_EQ(delegate_.toasts.back(), std::make_pair(std::string("Markup hidden by host."), 1.0));
@@ -254,7 +255,7 @@ TEST_F(BoardSetTest, NewBoardsAndSlides) {
     EXPECT_TRUE(set_.createBoard({"Plain", 800, 600, Qt::white, {}}));
     auto sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 156);
+    EXPECT_EQ(sent[0].id, cmd::CreateXBoard);
     EXPECT_EQ(sent[0].intAt(12), 800);
 
     TNewBoard created;
@@ -266,7 +267,7 @@ TEST_F(BoardSetTest, NewBoardsAndSlides) {
     set_.createXBoard(created, 77);
     sent = takeSent(sent_);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, 55);
+    EXPECT_EQ(sent[0].id, cmd::ContentDone);
     EXPECT_EQ(sent[0].intAt(0), 77);
     EXPECT_TRUE(set_.files().exists(4));
     EXPECT_EQ(set_.myBoardIndex(), 4);
