@@ -4,8 +4,6 @@
 
 namespace veltrin {
 
-class DefaultFlags;
-
 // What a main-connection attempt takes from the settings store.
 struct ConnectorSettings {
     SocksProxy proxy;        // version 0: a direct connection
@@ -15,7 +13,14 @@ struct ConnectorSettings {
     int logOnTimeoutMs = 20000;
 };
 
-// The proxy and "BytesPerSecond" of the settings store.
-ConnectorSettings connectorSettingsFrom(const DefaultFlags& flags);
+// The proxy and "BytesPerSecond" of the settings store (DefaultFlags). A template so that the
+// session layer does not link the store: the caller, which holds the store, instantiates it.
+template <class SettingsStore>
+ConnectorSettings connectorSettingsFrom(const SettingsStore& flags) {
+    ConnectorSettings settings;
+    settings.proxy = flags.socksProxy();
+    settings.bytesPerSecond = flags.defBytesPerSecond();
+    return settings;
+}
 
 }  // namespace veltrin

@@ -1,13 +1,12 @@
 #include "session/TSocketConnector.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string_view>
 
+#include "platform/ThreadName.h"
 #include "session/ConnectionObserver.h"
 #include "session/FrameHandler.h"
 #include "wire/ClientRecord.h"
@@ -30,12 +29,6 @@ enum class Phase { NotStarted, Running, InOwnerCall, Done };
 // A payload buffer that grew past this is given back after its frame instead of being kept.
 constexpr std::size_t kKeptPayloadCapacity = 1u << 20;
 constexpr auto kWriterIdleWait = kThrottleSliceInterval;
-
-void nameThread(std::string_view name) {
-    // The platform keeps 15 characters of a thread's name.
-    const std::string shortName(name.substr(0, 15));
-    ::pthread_setname_np(::pthread_self(), shortName.c_str());
-}
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left =
@@ -159,7 +152,7 @@ struct TSocketConnector::Shared {
 // ---- worker threads
 
 void TSocketConnector::readerThreadProc(const std::shared_ptr<Shared>& s) {
-    nameThread("SocketConnectorReader");
+    nameThisThread("SocketConnectorReader");
     logLine("Entering readerThreadProc");
     std::unique_ptr<FrameHandler> handler;
     s->callOwner(kReader, [&](ConnectionObserver& owner) {
@@ -210,7 +203,7 @@ void TSocketConnector::readerThreadProc(const std::shared_ptr<Shared>& s) {
 }
 
 void TSocketConnector::writerThreadProc(const std::shared_ptr<Shared>& s) {
-    nameThread("SocketConnectorWriter");
+    nameThisThread("SocketConnectorWriter");
     logLine("Entering writerThreadProc");
     WriterClock& clock = *s->clock;
     OutputStream& out = s->streams->output();
