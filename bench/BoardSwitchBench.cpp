@@ -149,7 +149,7 @@ int run(int switches) {
     s.Port2 = s.Port3 = veltrin::testing::closedPort();
     s.UserName = s.Password = QStringLiteral("teacher");
     s.RoomID = 1001;
-    auto controller = std::make_unique<ClassroomViewController>(shell.context());
+    auto controller = std::make_unique<ClassroomViewController>(shell.context(), shell.workers);
     controller->Connect();
     const auto joinWait = std::chrono::seconds(20);
     if (!serveUntil([&] { return controller->isJoined() && controller->whiteboard() && controller->whiteboard()->canvas(); },
@@ -243,7 +243,7 @@ int run(int switches) {
     report("  of which: the paint itself", paintOnly);
 
     controller.reset();
-    waitForRetiredLinks(10000);
+    waitForWorkers(shell.workers, 10000);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "app/AutomatedUserInterface.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
+#include "session/Workers.h"
 #include "audio/PortAudioSystem.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/chat/TextChat.h"
@@ -89,9 +90,12 @@ int main(int argc, char** argv) {
         instance.listen();
     }
 
+    // Threads that end connections and open the audio channel away from the main thread; they
+    // outlive every classroom.
+    veltrin::Workers workers;
     veltrin::AppDelegate::Options options;
-    options.classroomFactory = [](const veltrin::ClassroomContext& context) -> std::unique_ptr<veltrin::Classroom> {
-        auto classroom = std::make_unique<veltrin::ClassroomViewController>(context);
+    options.classroomFactory = [&workers](const veltrin::ClassroomContext& context) -> std::unique_ptr<veltrin::Classroom> {
+        auto classroom = std::make_unique<veltrin::ClassroomViewController>(context, workers);
         if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) observeForAutomation(*classroom);
         return classroom;
     };
@@ -128,8 +132,7 @@ int main(int argc, char** argv) {
                                   : QApplication::exec();
     // Close the classroom while the event loop can still serve its connection threads.
     delegateOwner.reset();
-    veltrin::waitForRetiredLinks(5000);
-    veltrin::waitForAudioThreads(5000);
+    if (!veltrin::waitForWorkers(workers, 10000)) veltrin::logLine("background work still running at quit");
     // Quitting before the delegate said goodbye (the screenshot run) still ends PortAudio.
     if (audioStarter.joinable()) audioStarter.join();
     audioSession.reset();

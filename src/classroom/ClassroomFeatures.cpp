@@ -49,7 +49,7 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     boardLinks.blinkWhiteboardView = [this] { views_.Safe_BlinkView(BlinkTarget::WhiteboardViewButton); };
     whiteboard_ = std::make_unique<WhiteboardFeature>(std::move(boardLinks), context_.settings(), view);
 
-    audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(),
+    audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(), context_.workers(),
                                             std::make_shared<audio::PortAudioDeviceFactory>());
     audio_->attachVolumeControls(view.volumeControls());
 }

@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <thread>
 #include <utility>
 
 #include "classroom/ClassroomSidePanel.h"
@@ -30,36 +29,20 @@
 namespace veltrin {
 namespace {
 
-constexpr int kConnectTimeoutMs = 4000;
 constexpr int kSessionTimerMs = 20000;
 constexpr char kDownloadPage[] = "https://www.veltrin.example/downloads";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool isSuccess(int result) { return result == 0 || result == 400; }
-
-// What the connect thread works from: a copy taken on the main thread, so that the thread never
-// reads state the main thread may change.
-struct ConnectJob {
-    std::string host;
-    int port1 = 0;
-    int port2 = 0;
-    int port3 = 0;
-    std::string userName;
-    std::string password;
-    int roomId = 0;
-    std::string token;
-    bool sendToken = false;
-};
-
 }  // namespace
 
-ClassroomViewController::ClassroomViewController(const ClassroomContext& context)
+ClassroomViewController::ClassroomViewController(const ClassroomContext& context, Workers& workers)
     : session_(context.session),
       settings_(context.settings),
       ui_(context.ui),
       delegate_(context.delegate),
-      context_(context.mode, context.session, context.settings, context.ui),
+      workers_(workers),
+      context_(context.mode, context.session, context.settings, context.ui, workers),
       view_(new ClassroomView),
       gate_(MainThreadGate::create()),
       links_(FeatureLinks::create(gate_)) {
@@ -79,7 +62,6 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
     links_->link<ViewMarshaller>(*views_);
     links_->addDecoders(installSessionDecoders);
     features_->link(*links_);
-    marshaller_ = std::make_shared<ConnectionMarshaller>(links_, *this);
 
     sessionTimer_.setInterval(kSessionTimerMs);
     connect(&sessionTimer_, &QTimer::timeout, this, &ClassroomViewController::onSessionTimer);
@@ -92,7 +74,7 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
 ClassroomViewController::~ClassroomViewController() {
     removeKeyMonitors();
     gate_->close();
-    retire(std::move(link_));
+    retire(workers_, std::move(link_));
     features_.reset();
     views_.reset();
     delete view_.data();
@@ -122,80 +104,31 @@ void ClassroomViewController::setStatusText(const QString& text) {
 void ClassroomViewController::Connect() {
     if (view_) view_->showHud(tr("Connecting..."));
     context_.setMode(ClassroomMode::Live);
-    if (!link_) {
-        link_ = std::make_shared<MainLink>();
-        link_->marshaller = marshaller_;
-        link_->connector = std::make_unique<TSocketConnector>(*marshaller_, connectorSettingsFrom(settings_));
-    }
-    {
-        std::lock_guard lock(link_->mutex);
-        link_->connecting = true;
-    }
+    // Each attempt gets a connection of its own; one still being opened is let go, and whatever it
+    // reports afterwards no longer counts.
+    retire(workers_, std::move(link_));
+    link_ = std::make_shared<MainLink>();
+    link_->marshaller = std::make_shared<ConnectionMarshaller>(links_, *this, ++linkSerial_);
+    link_->connector = std::make_unique<TSocketConnector>(*link_->marshaller, connectorSettingsFrom(settings_));
 
-    ConnectJob job;
-    job.host = session_.Host.toStdString();
-    job.port1 = session_.Port1;
-    job.port2 = session_.Port2;
-    job.port3 = session_.Port3;
-    job.userName = session_.UserName.toStdString();
-    job.password = session_.Password.toStdString();
-    job.roomId = session_.RoomID;
-    job.sendToken = session_.hasEntryToken();
-    job.token = session_.Token.toStdString();
+    ConnectRequest request;
+    request.host = session_.Host.toStdString();
+    request.port1 = session_.Port1;
+    request.port2 = session_.Port2;
+    request.port3 = session_.Port3;
+    request.userName = session_.UserName.toStdString();
+    request.password = session_.Password.toStdString();
+    request.roomId = session_.RoomID;
+    request.sendToken = session_.hasEntryToken();
+    request.token = session_.Token.toStdString();
+    link_->sequence = std::make_unique<ConnectSequence>(*link_->connector, *link_->marshaller, std::move(request));
+    link_->sequence->start();
+}
 
-    auto scope = std::make_unique<LinkThreadScope>();
-    QPointer<ClassroomViewController> self(this);
-    std::thread([link = link_, job = std::move(job), self, scope = std::move(scope)]() mutable {
-        QObject* app = QCoreApplication::instance();
-        TSocketConnector& connector = *link->connector;
-        auto connectOn = [&](int port) {
-            postAndWait(app, [&] {
-                if (self) self->session_.ConnectedPort = port;
-            });
-            return connector.connectToHost(job.host, port, kConnectTimeoutMs);
-        };
+void ClassroomViewController::setConnectedPort(int port) { session_.ConnectedPort = port; }
 
-        int result = connectOn(job.port1);
-        if (!isSuccess(result) && result != 21 && !link->isCancelled()) result = connectOn(job.port2);
-        if (!isSuccess(result) && result != 21 && !link->isCancelled()) result = connectOn(job.port3);
-        if (link->isCancelled()) result = 300;
-
-        if (isSuccess(result)) {
-            const int versionResult = result;
-            logf("Connection Result: %d", result);
-            link->marshaller->Safe_NotifyConnectionStatusChange(ConnectionStatus::Connected);
-            result = connector.LogIn(job.userName, job.password, job.roomId);
-            if (result == 0 && !link->isCancelled()) {
-                connector.StartProcessors();
-                if (versionResult == 400) {
-                    postAndWait(app, [&] {
-                        if (self) self->updateAvailable();
-                    });
-                }
-                if (job.sendToken) connector.send_Token(job.token);
-                connector.send_ConnectionSpeedBytesIn(1000, 2000);
-                connector.send_TimeZone();
-                connector.send_NeedRemotePorts();
-                connector.send_JoinVirtualRoom(job.roomId);
-            }
-        }
-
-        bool cancelled = false;
-        {
-            std::lock_guard lock(link->mutex);
-            link->connecting = false;
-            cancelled = link->cancelled;
-        }
-        if (cancelled) {
-            connector.DisconnectSocket();
-        } else {
-            postToMain(app, [self, result] {
-                if (self) self->ReceiveConnectionResult(result);
-            });
-        }
-        link.reset();  // may destroy the connection, here rather than on the main thread
-        scope.reset();
-    }).detach();
+void ClassroomViewController::connectFinished(int serial, int result) {
+    if (link_ && link_->marshaller->serial() == serial) ReceiveConnectionResult(result);
 }
 
 void ClassroomViewController::updateAvailable() {
@@ -381,8 +314,7 @@ void ClassroomViewController::DisconnectAndHide() {
     if (isConnected() && context_.micActive()) connector()->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
     context_.setMicActive(false);
     features_->audio().dropConnector();
-    retire(std::move(link_));
-    link_.reset();
+    retire(workers_, std::move(link_));
     features_->end();
     if (view_) view_->closeHud();
     enterTimeStamp_ = QDateTime();

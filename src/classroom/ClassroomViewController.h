@@ -27,6 +27,7 @@ class MainThreadGate;
 class PushToTalkMonitor;
 class TSocketConnector;
 class WhiteboardFeature;
+class Workers;
 struct MainLink;
 
 // Status codes of the main connection as the connector reports them.
@@ -50,7 +51,8 @@ class ClassroomViewController final : public QObject,
     Q_OBJECT
 
 public:
-    explicit ClassroomViewController(const ClassroomContext& context);
+    // `workers` outlive the controller: they end its connections away from the main thread.
+    ClassroomViewController(const ClassroomContext& context, Workers& workers);
     ~ClassroomViewController() override;
 
     // ---- Classroom (what the application delegate drives)
@@ -82,6 +84,9 @@ public:
     void setClientRecord(const TClientRecord& record) override;
     void updateNeeded(const std::string& serverVersion, const std::string& serverDate) override;
     void clearGreenTics() override;
+    void setConnectedPort(int port) override;
+    void updateAvailable() override;
+    void connectFinished(int serial, int result) override;
 
     // ---- SessionEntryPoints, main-thread side
     void Safe_JoinedVirtualRoom(std::int32_t roomId, const TRoomHeader& roomHeader,
@@ -117,8 +122,6 @@ public:
 
 private:
     void joinedVirtualRoom();
-    // Asks whether to update after the server reported a newer version.
-    void updateAvailable();
     void setStatusText(const QString& text);
     void applyMyControls();
     void onControl(ClassroomControl control);
@@ -131,13 +134,14 @@ private:
     DefaultFlags& settings_;
     UserInterface& ui_;
     ClassroomDelegate& delegate_;
+    Workers& workers_;
     SessionContext context_;
 
     QPointer<ClassroomView> view_;
     std::shared_ptr<MainThreadGate> gate_;
     std::shared_ptr<FeatureLinks> links_;
-    std::shared_ptr<ConnectionMarshaller> marshaller_;
     std::shared_ptr<MainLink> link_;
+    int linkSerial_ = 0;
     std::unique_ptr<ClassroomViews> views_;
     std::unique_ptr<ClassroomFeatures> features_;
 

@@ -21,6 +21,18 @@ void ConnectionMarshaller::Safe_ClearGreenTics() {
     target_.wait([](Target& t) { t.clearGreenTics(); });
 }
 
+void ConnectionMarshaller::Safe_SetConnectedPort(int port) {
+    target_.wait([port](Target& t) { t.setConnectedPort(port); });
+}
+
+void ConnectionMarshaller::Safe_UpdateAvailable() {
+    target_.wait([](Target& t) { t.updateAvailable(); });
+}
+
+void ConnectionMarshaller::Safe_ReceiveConnectionResult(int result) {
+    target_.post([serial = serial_, result](Target& t) { t.connectFinished(serial, result); });
+}
+
 bool ConnectionMarshaller::isMainThread() const {
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();

@@ -12,8 +12,8 @@
 namespace veltrin {
 
 SessionContext::SessionContext(ClassroomMode mode, SessionParameters& session, DefaultFlags& settings,
-                               UserInterface& ui)
-    : mode_(mode), session_(session), settings_(settings), ui_(ui) {}
+                               UserInterface& ui, Workers& workers)
+    : mode_(mode), session_(session), settings_(settings), ui_(ui), workers_(workers) {}
 
 SessionContext::~SessionContext() = default;
 

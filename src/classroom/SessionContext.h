@@ -15,6 +15,7 @@ class DefaultFlags;
 class OutgoingCommands;
 class SoundPlayer;
 class UserInterface;
+class Workers;
 
 // The few facts every feature of one classroom needs, in one main-thread object that the features
 // receive at construction: the live connection and its outgoing commands, the own user, the mode,
@@ -23,7 +24,8 @@ class UserInterface;
 // It also answers the account, notice and send-back entry points, which change or read these facts.
 class SessionContext final : public AccountEntryPoints, public NoticeEntryPoints, public ReplyEntryPoints {
 public:
-    SessionContext(ClassroomMode mode, SessionParameters& session, DefaultFlags& settings, UserInterface& ui);
+    SessionContext(ClassroomMode mode, SessionParameters& session, DefaultFlags& settings, UserInterface& ui,
+                   Workers& workers);
     ~SessionContext() override;
 
     // ---- the connection
@@ -55,6 +57,8 @@ public:
     // The launch parameters: host, ports, user, room.
     SessionParameters& session() const { return session_; }
     DefaultFlags& settings() const { return settings_; }
+    // Where work the main thread must not wait for runs (ending connections, connecting).
+    Workers& workers() const { return workers_; }
     UserInterface& ui() const { return ui_; }
 
     // ---- notices
@@ -97,6 +101,7 @@ private:
     SessionParameters& session_;
     DefaultFlags& settings_;
     UserInterface& ui_;
+    Workers& workers_;
     std::function<OutgoingCommands*()> connection_;
     std::function<void(const std::string&, double)> toastDisplay_;
     std::function<void()> updateControls_;

@@ -67,15 +67,14 @@ inline std::unique_ptr<RigParticipant> joinOnDevice(testing::ServerProcess& serv
     f.setDefAudioInputDeviceName(QString::fromStdString(device));
     f.setDefAudioOutputDeviceId(index);
     f.setDefAudioOutputDeviceName(QString::fromStdString(device));
-    p->controller = std::make_unique<ClassroomViewController>(p->shell.context());
+    p->controller = std::make_unique<ClassroomViewController>(p->shell.context(), p->shell.workers);
     p->controller->Connect();
     return p;
 }
 
 inline void leave(std::unique_ptr<RigParticipant>& p) {
     p->controller.reset();
-    waitForRetiredLinks(10000);
-    waitForAudioThreads(10000);
+    waitForWorkers(p->shell.workers, 10000);
 }
 
 }  // namespace veltrin::audio::test

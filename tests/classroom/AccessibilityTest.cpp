@@ -62,7 +62,6 @@ protected:
     void TearDown() override {
         student.stop();
         teacher.reset();
-        waitForRetiredLinks(10000);
     }
 
     std::unique_ptr<ClassroomViewController> join(FakeShell& shell, const char* user) {

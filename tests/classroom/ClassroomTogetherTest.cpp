@@ -44,7 +44,6 @@ protected:
     }
     void TearDown() override {
         for (auto& p : people) p->controller.reset();
-        waitForRetiredLinks(10000);
     }
 
     Participant& join(const char* user) {
@@ -55,7 +54,7 @@ protected:
         s.Port2 = s.Port3 = closedPort();
         s.UserName = s.Password = QString::fromLatin1(user);
         s.RoomID = 1001;
-        p->controller = std::make_unique<ClassroomViewController>(p->shell.context());
+        p->controller = std::make_unique<ClassroomViewController>(p->shell.context(), p->shell.workers);
         p->controller->Connect();
         people.push_back(std::move(p));
         Participant& joined = *people.back();

@@ -5,12 +5,15 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
 #include <vector>
 
 #include "core/Classroom.h"
 #include "core/DefaultFlags.h"
 #include "core/SessionParameters.h"
+#include "classroom/MainLink.h"
 #include "core/UserInterface.h"
+#include "session/Workers.h"
 
 namespace veltrin::testing {
 
@@ -52,9 +55,17 @@ public:
     int removals = 0;
 };
 
-// Settings in a throw-away file, the session parameters and the recorders a classroom needs.
+// Settings in a throw-away file, the session parameters, the recorders and the workers a classroom
+// needs. The workers are declared first: they outlive everything a test builds on the shell.
 struct FakeShell {
+    Workers workers;
     FakeShell() : settings(DefaultFlags::Storage{dir.filePath(QStringLiteral("settings.ini"))}) {}
+    // Whatever the classrooms handed off ends before the shell goes.
+    ~FakeShell() {
+        if (!waitForWorkers(workers, 10000)) std::fputs("FakeShell: background work did not end\n", stderr);
+    }
+    FakeShell(const FakeShell&) = delete;
+    FakeShell& operator=(const FakeShell&) = delete;
 
     ClassroomContext context(ClassroomMode mode = ClassroomMode::Live) {
         return ClassroomContext{mode, session, settings, ui, delegate};

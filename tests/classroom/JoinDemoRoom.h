@@ -20,7 +20,7 @@ inline std::unique_ptr<ClassroomViewController> joinDemoRoom(FakeShell& shell, i
     s.Port2 = s.Port3 = closedPort();
     s.UserName = s.Password = QString::fromLatin1(user);
     s.RoomID = 1001;
-    auto controller = std::make_unique<ClassroomViewController>(shell.context());
+    auto controller = std::make_unique<ClassroomViewController>(shell.context(), shell.workers);
     controller->Connect();
     EXPECT_TRUE(waitUntil([&] { return controller->isJoined(); }));
     return controller;

@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override {
         controller.reset();
-        waitForRetiredLinks(10000);
+        waitForWorkers(shell.workers, 10000);
     }
 
     bool startServer(const QString& rooms, int ports = 1) {
@@ -47,7 +47,7 @@ protected:
     }
 
     ClassroomViewController& open() {
-        controller = std::make_unique<ClassroomViewController>(shell.context());
+        controller = std::make_unique<ClassroomViewController>(shell.context(), shell.workers);
         controller->Connect();
         return *controller;
     }
@@ -279,7 +279,7 @@ TEST_F(Lifecycle, JoinsThroughSocksProxies) {
         ASSERT_TRUE(joined());
         EXPECT_EQ(c.classroomView()->statusText(), QStringLiteral("Connected to: 127.0.0.1:%1").arg(server.port()));
         controller.reset();
-        waitForRetiredLinks(10000);
+        waitForWorkers(shell.workers, 10000);
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 class Views : public ::testing::Test {
 protected:
     ClassroomViewController& make(ClassroomMode mode = ClassroomMode::Live) {
-        controller = std::make_unique<ClassroomViewController>(shell.context(mode));
+        controller = std::make_unique<ClassroomViewController>(shell.context(mode), shell.workers);
         controller->view()->resize(1200, 800);
         controller->view()->show();
         return *controller;

@@ -7,10 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "core/DefaultFlags.h"
 #include "audio/AudioSettings.h"
@@ -20,42 +16,17 @@
 #include "classroom/audio/ClassroomVolumeControls.h"
 #include "classroom/audio/VolumeSlider.h"
 #include "session/OutgoingCommands.h"
+#include "session/Workers.h"
+#include "wire/CommandIds.h"
 #include "wire/Log.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr int kObtainSpeakingChannel = 6;
-constexpr int kReleaseSpeakingChannel = 7;
 constexpr int kReconnectDelayMs = 1000;
 constexpr std::uint8_t kOnlinePresent = 0;
 constexpr int kConnectorPlayers = 5;
-
-// Counts the audio channel's background threads, for waitForAudioThreads.
-struct ThreadCount {
-    std::mutex mutex;
-    std::condition_variable idle;
-    int running = 0;
-};
-ThreadCount& threadCount() {
-    static ThreadCount count;
-    return count;
-}
-
-class ThreadScope {
-public:
-    ThreadScope() {
-        std::lock_guard lock(threadCount().mutex);
-        ++threadCount().running;
-    }
-    ~ThreadScope() {
-        std::lock_guard lock(threadCount().mutex);
-        if (--threadCount().running == 0) threadCount().idle.notify_all();
-    }
-    ThreadScope(const ThreadScope&) = delete;
-    ThreadScope& operator=(const ThreadScope&) = delete;
-};
 
 // The connector's reports, carried to the main thread. They never wait for it: the main thread
 // may be letting the connector go at that very moment.
@@ -118,27 +89,20 @@ struct AudioFeature::Link {
 namespace {
 
 // Lets go of a connector away from the main thread: ending it joins its threads.
-void retire(std::shared_ptr<AudioFeature::Link> link) {
+void retire(Workers& workers, std::shared_ptr<AudioFeature::Link> link) {
     if (!link) return;
-    auto scope = std::make_shared<ThreadScope>();
-    std::thread([link = std::move(link), scope]() mutable {
+    workers.start("RetireAudio", [link = std::move(link)]() mutable {
         link->connector->DisconnectAudio();
         link.reset();
-        scope.reset();
-    }).detach();
+    });
 }
 
 }  // namespace
 
-bool waitForAudioThreads(int timeoutMs) {
-    std::unique_lock lock(threadCount().mutex);
-    return threadCount().idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                       [] { return threadCount().running == 0; });
-}
 
-AudioFeature::AudioFeature(AudioFeatureHost& host, DefaultFlags& settings,
+AudioFeature::AudioFeature(AudioFeatureHost& host, DefaultFlags& settings, Workers& workers,
                            std::shared_ptr<audio::AudioDeviceFactory> devices)
-    : host_(host), settings_(settings), devices_(std::move(devices)) {
+    : host_(host), settings_(settings), workers_(workers), devices_(std::move(devices)) {
     levelTimer_.setInterval(kLevelRefreshMs);
     connect(&levelTimer_, &QTimer::timeout, this, [this] { refreshLevels(); });
 }
@@ -168,8 +132,7 @@ void AudioFeature::ConnectAudio() {
     const audio::AudioChannelSettings channel = audio::audioChannelSettingsFrom(settings_);
     const int wavVolume = settings_.defStoredWavVolume();
     const int micVolume = settings_.defStoredMicVolume();
-    auto scope = std::make_shared<ThreadScope>();
-    std::thread([link = link_, channel, wavVolume, micVolume, self = QPointer<AudioFeature>(this), scope]() mutable {
+    workers_.start("ConnectAudio", [link = link_, channel, wavVolume, micVolume, self = QPointer<AudioFeature>(this)]() mutable {
         audio::AudioConnector& c = *link->connector;
         const int result = c.InitAudio(channel);
         if (result == audio::kAudioConnected) {
@@ -182,8 +145,7 @@ void AudioFeature::ConnectAudio() {
             });
         }
         link.reset();  // may end the connector, here rather than on the main thread
-        scope.reset();
-    }).detach();
+    });
 }
 
 void AudioFeature::connectFinished(int result) {
@@ -209,8 +171,7 @@ void AudioFeature::DisconnectAudio() {
 void AudioFeature::dropConnector() {
     wantConnected_ = false;
     lossReported_ = true;
-    retire(std::move(link_));
-    link_.reset();
+    retire(workers_, std::move(link_));
     connecting_ = false;
     updateLevelTimer();
     updateVolumeControls();
@@ -242,7 +203,7 @@ void AudioFeature::NotifyAudioStatusChange(int code, bool playbackOk, bool micro
     if (p.deactivateMic) host_.setAudioMicActive(false);
     if (p.micImage) setMicImage(p.micImage->c_str());
     if (p.releaseSpeakingChannel) {
-        if (OutgoingCommands* c = host_.audioCommands()) c->send_SimpleCommand(kReleaseSpeakingChannel);
+        if (OutgoingCommands* c = host_.audioCommands()) c->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
     }
     for (const std::string& line : p.errorLines) host_.addErrorMessage(line);
     for (const std::string& line : p.notificationLines) host_.addNotificationMessage(line);
@@ -286,7 +247,7 @@ void AudioFeature::acMic() {
     }
     if (!link_) return;
     if (OutgoingCommands* c = host_.audioCommands())
-        c->send_SimpleCommand(host_.audioMicActive() ? kReleaseSpeakingChannel : kObtainSpeakingChannel);
+        c->send_SimpleCommand(host_.audioMicActive() ? cmd::ReleaseSpeakingChannel : cmd::ObtainSpeakingChannel);
 }
 
 void AudioFeature::Safe_StartMic() {

@@ -19,6 +19,7 @@ namespace veltrin {
 class ClassroomVolumeControls;
 class DefaultFlags;
 class OutgoingCommands;
+class Workers;
 
 // Where the audio channel connects and as whom; taken from the session when it is first needed.
 struct AudioConnectParameters {
@@ -58,7 +59,9 @@ public:
 // reach it through posts that are dropped once it is gone.
 class AudioFeature final : public QObject, public AudioEntryPoints {
 public:
-    AudioFeature(AudioFeatureHost& host, DefaultFlags& settings, std::shared_ptr<audio::AudioDeviceFactory> devices);
+    // `workers` outlive the feature: connecting and ending the channel run there.
+    AudioFeature(AudioFeatureHost& host, DefaultFlags& settings, Workers& workers,
+                 std::shared_ptr<audio::AudioDeviceFactory> devices);
     ~AudioFeature() override;
 
     // Connects the channel on a background thread (creating the connector the first time).
@@ -130,6 +133,7 @@ private:
 
     AudioFeatureHost& host_;
     DefaultFlags& settings_;
+    Workers& workers_;
     std::shared_ptr<audio::AudioDeviceFactory> devices_;
     std::shared_ptr<Link> link_;
     int audioState_ = 0;
@@ -154,8 +158,5 @@ private:
     AudioSetupWindow::DeviceLister lister_ = AudioSetupWindow::defaultDeviceLister();
 };
 
-// Waits until the background threads of every audio channel (connecting, or ending a connector
-// that was let go) are done, at most `timeoutMs`. Called before the application quits and by tests.
-bool waitForAudioThreads(int timeoutMs);
 
 }  // namespace veltrin

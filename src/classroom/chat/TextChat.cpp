@@ -7,12 +7,12 @@
 #include "core/UserInterface.h"
 #include "classroom/chat/TextChatExport.h"
 #include "session/OutgoingCommands.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr int kClearTextMessagesCommand = 163;
 // Font steps have no upper bound; below one point the text would vanish and Qt rejects the size.
 constexpr float kMinimumFontSize = 1.0F;
 
@@ -240,7 +240,7 @@ void TextChat::ClearTextMessages() {
             Safe_ClearTextChatLog();
         } else if (choice == 2) {
             // The server's echo clears every log, this one included.
-            if (OutgoingCommands* out = session_.outgoing()) out->send_SimpleCommand(kClearTextMessagesCommand);
+            if (OutgoingCommands* out = session_.outgoing()) out->send_SimpleCommand(cmd::ClearChatLog);
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "ParticipantActions.h"
 
 #include "session/OutgoingCommands.h"
+#include "wire/CommandIds.h"
 #include "wire/PingPacket.h"
 #include "wire/Utf.h"
 
@@ -8,7 +9,6 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kClearMotionsCommand = 36;
 constexpr int kModerator = 1000;
 
 bool isLocal(const ParticipantModel& model, int uid) { return uid == model.localUid(); }
@@ -45,7 +45,7 @@ void ParticipantActions::acClearMotions() {
     OutgoingCommands* out = liveConnection();
     if (out == nullptr) return;
     model_.clearGreenTics();
-    out->send_SimpleCommand(kClearMotionsCommand);
+    out->send_SimpleCommand(cmd::ClearMotions);
 }
 
 void ParticipantActions::PingUsers(int pingType) {

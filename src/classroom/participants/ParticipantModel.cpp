@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "session/OutgoingCommands.h"
+#include "wire/CommandIds.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr int kReleaseSpeakingChannel = 7;
 constexpr double kVideoToastSeconds = 2.5;
 
 int compareNames(const TUserItem& a, const TUserItem& b) {
@@ -137,7 +137,7 @@ void ParticipantModel::Safe_UpdateAudioStatusOfUser(int uid, int status) {
     user->VoiceAllowed = status == MikeStatus::Allowed;
     if (uid == localUid_) {
         if (host_.isMicActive()) {
-            if (OutgoingCommands* out = host_.connection()) out->send_SimpleCommand(kReleaseSpeakingChannel);
+            if (OutgoingCommands* out = host_.connection()) out->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
         }
         host_.updateMyControls();
     }

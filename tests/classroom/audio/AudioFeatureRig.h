@@ -79,10 +79,10 @@ protected:
     }
     void TearDown() override {
         feature.reset();
-        EXPECT_TRUE(waitForAudioThreads(10000));
+        EXPECT_TRUE(waitForWorkers(shell.workers, 10000));
     }
     AudioFeature& make() {
-        feature = std::make_unique<AudioFeature>(host, shell.settings, devices);
+        feature = std::make_unique<AudioFeature>(host, shell.settings, shell.workers, devices);
         return *feature;
     }
     bool connect(AudioFeature& f) {

@@ -37,7 +37,7 @@ TEST_F(AudioFeatureTest, ConnectingShowsWhichDevicesWork) {
         auto fakes = std::make_shared<audio::test::FakeDevices>();
         fakes->micWorks = c.mic;
         fakes->playersWork = c.players;
-        AudioFeature f(h, shell.settings, fakes);
+        AudioFeature f(h, shell.settings, shell.workers, fakes);
         ASSERT_TRUE(connect(f));
         EXPECT_EQ(f.audioState(), c.state);
         EXPECT_EQ(h.audioState, c.state);
@@ -151,7 +151,7 @@ TEST_F(AudioFeatureTest, LeavingWhileConnectingEndsTheChannel) {
     f.ConnectAudio();
     f.dropConnector();
     EXPECT_FALSE(f.hasConnector());
-    EXPECT_TRUE(waitForAudioThreads(10000)) << "the connector was ended by the thread that connected it";
+    EXPECT_TRUE(waitForWorkers(shell.workers, 10000)) << "the connector was ended by the thread that connected it";
     waitUntil([] { return false; }, 200ms);
     EXPECT_TRUE(host.notes.empty()) << "a report that arrives after leaving shows nothing";
 }

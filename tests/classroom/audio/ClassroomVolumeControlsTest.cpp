@@ -113,7 +113,7 @@ TEST_F(ClassroomVolumeControlsTest, WhichControlsAreUsable) {
         shell.settings.setDefAutoMicSettings(k.automatic);
         ClassroomVolumeControls shown;
         shown.show();
-        AudioFeature f(host, shell.settings, devices);
+        AudioFeature f(host, shell.settings, shell.workers, devices);
         f.attachVolumeControls(&shown);
         f.setPlaybackMode(k.playback);
         if (k.channel) {

@@ -73,7 +73,6 @@ protected:
     }
     void TearDown() override {
         for (Person* p : {&teacher, &student, &late}) p->controller.reset();
-        waitForRetiredLinks(10000);
     }
     void join(Person& p, const char* user) {
         p.controller = joinDemoRoom(p.shell, server.port(), user);

@@ -64,7 +64,6 @@ protected:
     void TearDown() override {
         teacher.controller.reset();
         student.controller.reset();
-        waitForRetiredLinks(10000);
     }
     void join(Person& p, const char* user) {
         p.controller = joinDemoRoom(p.shell, server.port(), user);
