@@ -32,22 +32,9 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     sidePanel_ = std::make_unique<ClassroomSidePanel>(context_, view);
     context_.setChat(&sidePanel_->chat());
 
-    WhiteboardLinks boardLinks;
-    boardLinks.connection = [this] { return context_.liveConnection(); };
-    boardLinks.boardAllowed = [this] { return sidePanel_->participants().boardAllowed(); };
-    boardLinks.fullNameOf = [this](int uid) {
-        const TUserItem* user = sidePanel_->participants().findUser(uid);
-        return user ? QString::fromStdString(user->FullName) : QString();
-    };
-    boardLinks.live = [this] { return context_.isLive(); };
-    boardLinks.userType = [this] { return context_.ownUserType(); };
-    boardLinks.ui = &context_.ui();
-    boardLinks.toast = [this](const std::string& text, double seconds) { context_.Safe_DisplayToast(text, seconds); };
-    boardLinks.errorMessage = [this](const std::string& text) { context_.addErrorLine(text); };
-    // A board shown while the whiteboard is the chosen view brings the whiteboard page up.
-    boardLinks.showWhiteboardView = [this] { views_.showWhiteboardIfChosen(); };
-    boardLinks.blinkWhiteboardView = [this] { views_.Safe_BlinkView(BlinkTarget::WhiteboardViewButton); };
-    whiteboard_ = std::make_unique<WhiteboardFeature>(std::move(boardLinks), context_.settings(), view);
+    context_.setParticipants(&sidePanel_->participants());
+    context_.setViews(&views_);
+    whiteboard_ = std::make_unique<WhiteboardFeature>(context_, view);
 
     audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(), context_.workers(),
                                             std::make_shared<audio::PortAudioDeviceFactory>());
@@ -58,6 +45,8 @@ ClassroomFeatures::~ClassroomFeatures() {
     audio_.reset();
     whiteboard_.reset();
     context_.setChat(nullptr);
+    context_.setParticipants(nullptr);
+    context_.setViews(nullptr);
     sidePanel_.reset();
 }
 

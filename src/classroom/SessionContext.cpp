@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "classroom/ClassroomViews.h"
+#include "classroom/participants/ParticipantModel.h"
 #include "core/DefaultFlags.h"
 #include "core/Resources.h"
 #include "platform/sound/SoundPlayer.h"
@@ -41,6 +43,22 @@ void SessionContext::addNotificationLine(const std::string& text) {
 
 void SessionContext::updateMyControls() {
     if (updateControls_) updateControls_();
+}
+
+bool SessionContext::boardAllowed() const { return participants_ != nullptr && participants_->boardAllowed(); }
+
+std::optional<std::string> SessionContext::fullNameOf(int uid) const {
+    const TUserItem* user = participants_ ? participants_->findUser(uid) : nullptr;
+    if (user == nullptr) return std::nullopt;
+    return user->FullName;
+}
+
+void SessionContext::showWhiteboardIfChosen() {
+    if (views_) views_->showWhiteboardIfChosen();
+}
+
+void SessionContext::blinkView(BlinkTarget target) {
+    if (views_) views_->Safe_BlinkView(target);
 }
 
 void SessionContext::setSoundPlayer(std::unique_ptr<SoundPlayer> player) { sounds_ = std::move(player); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Classroom.h"
@@ -11,6 +12,8 @@
 namespace veltrin {
 
 class ChatEntryPoints;
+class ClassroomViews;
+class ParticipantModel;
 class DefaultFlags;
 class OutgoingCommands;
 class SoundPlayer;
@@ -75,6 +78,17 @@ public:
     // The own permissions or role changed: the classroom recomputes and applies its controls.
     void updateMyControls();
     void setControlsUpdater(std::function<void()> update) { updateControls_ = std::move(update); }
+    // ---- what every feature may ask of the others: the participants' facts and the views
+    void setParticipants(const ParticipantModel* participants) { participants_ = participants; }
+    // The own whiteboard permission.
+    bool boardAllowed() const;
+    // A participant's name, nothing for an unknown uid.
+    std::optional<std::string> fullNameOf(int uid) const;
+    void setViews(ClassroomViews* views) { views_ = views; }
+    // A board was shown: the whiteboard page comes up when the whiteboard is the chosen view.
+    void showWhiteboardIfChosen();
+    void blinkView(BlinkTarget target);
+
     // Tests hear the sounds through a recorder instead.
     void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
 
@@ -106,6 +120,8 @@ private:
     std::function<void(const std::string&, double)> toastDisplay_;
     std::function<void()> updateControls_;
     ChatEntryPoints* chat_ = nullptr;
+    const ParticipantModel* participants_ = nullptr;
+    ClassroomViews* views_ = nullptr;
     std::unique_ptr<SoundPlayer> sounds_;
 
     TClientRecord clientRecord_;

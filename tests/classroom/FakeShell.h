@@ -12,6 +12,8 @@
 #include "core/DefaultFlags.h"
 #include "core/SessionParameters.h"
 #include "classroom/MainLink.h"
+#include "classroom/SessionContext.h"
+#include "classroom/participants/ParticipantModel.h"
 #include "core/UserInterface.h"
 #include "session/Workers.h"
 
@@ -76,6 +78,29 @@ struct FakeShell {
     SessionParameters session;
     RecordingUi ui;
     RecordingDelegate delegate;
+};
+
+// The session context of a feature tested without a controller: a live session on `shell` with
+// toasts shown at once, and participants whose own permissions the test sets.
+class FeatureContext final : private ParticipantModelHost {
+public:
+    FeatureContext(FakeShell& shell, UserInterface& ui)
+        : context(ClassroomMode::Live, shell.session, shell.settings, ui, shell.workers) {
+        context.setParticipants(&participants);
+        context.setToastsSuppressed(false);
+    }
+    explicit FeatureContext(FakeShell& shell) : FeatureContext(shell, shell.ui) {}
+
+    SessionContext context;
+    ParticipantModel participants{static_cast<ParticipantModelHost&>(*this)};
+
+private:
+    void participantListRefreshed() override {}
+    void updateMyControls() override {}
+    void displayToast(const std::string&, double) override {}
+    void localUserTypeChanged(int) override {}
+    bool isMicActive() const override { return false; }
+    OutgoingCommands* connection() override { return nullptr; }
 };
 
 }  // namespace veltrin::testing

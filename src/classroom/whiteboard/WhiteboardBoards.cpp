@@ -8,6 +8,7 @@
 
 #include "core/UserInterface.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
+#include "classroom/SessionContext.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "platform/screen/ScreenCapture.h"
 #include "whiteboard/TActivePaintBox.h"
@@ -31,10 +32,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 BoardSet& WhiteboardFeature::syncedBoards() {
-    boards_->setConnection(links_.connection ? links_.connection() : nullptr);
-    boards_->setLive(!links_.live || links_.live());
-    boards_->setBoardAllowed(links_.boardAllowed && links_.boardAllowed());
-    boards_->setUserType(links_.userType ? links_.userType() : 0);
+    boards_->setConnection(context_.liveConnection());
+    boards_->setLive(context_.isLive());
+    boards_->setBoardAllowed(context_.boardAllowed());
+    boards_->setUserType(context_.ownUserType());
     return *boards_;
 }
 
@@ -126,7 +127,7 @@ bool WhiteboardFeature::acWhiteboardCreate(const NewBoardRequest& request) {
 }
 
 void WhiteboardFeature::wbacScreenShot() {
-    if (!canvas_ || !(links_.boardAllowed && links_.boardAllowed())) return;
+    if (!canvas_ || !context_.boardAllowed()) return;
     if (screenshotPanel_) {
         screenshotPanel_->raise();
         return;
@@ -207,8 +208,8 @@ void WhiteboardFeature::wbacAddClipartItem(const QImage& picture) {
 }
 
 bool WhiteboardFeature::exportCurrentBoard() {
-    if (!canvas_ || !canvas_->isVisible() || !links_.ui) return false;
-    const std::optional<QString> path = links_.ui->selectFileToSave({QStringLiteral("pdf")});
+    if (!canvas_ || !canvas_->isVisible()) return false;
+    const std::optional<QString> path = context_.ui().selectFileToSave({QStringLiteral("pdf")});
     if (!path) return false;
     const bool ok = boards_->exportCurrentBoard(*path);
     if (!ok) logf("failed to export the whiteboard to %s", qPrintable(*path));
@@ -216,8 +217,8 @@ bool WhiteboardFeature::exportCurrentBoard() {
 }
 
 bool WhiteboardFeature::ExportAllBoardsToPDFFile() {
-    if (!canvas_ || !links_.ui) return false;
-    const std::optional<QString> path = links_.ui->selectFileToSave({QStringLiteral("pdf")});
+    if (!canvas_) return false;
+    const std::optional<QString> path = context_.ui().selectFileToSave({QStringLiteral("pdf")});
     if (!path) return false;
     const bool ok = boards_->exportAllBoards(*path);
     if (!ok) logf("failed to export the whiteboards to %s", qPrintable(*path));
@@ -227,18 +228,17 @@ bool WhiteboardFeature::ExportAllBoardsToPDFFile() {
 // ---- what the board set asks of the window
 
 bool WhiteboardFeature::runAlert(const BoardAlert& alert) {
-    if (!links_.ui) return false;
     QStringList buttons;
     for (const std::string& b : alert.buttons) buttons << qs(b);
-    return links_.ui->showMessage(qs(alert.message), qs(alert.informativeText), buttons, MessageStyle::Warning) == 0;
+    return context_.ui().showMessage(qs(alert.message), qs(alert.informativeText), buttons, MessageStyle::Warning) == 0;
 }
 
 void WhiteboardFeature::showToast(const std::string& text, double seconds) {
-    if (links_.toast) links_.toast(text, seconds);
+    context_.Safe_DisplayToast(text, seconds);
 }
 
 void WhiteboardFeature::addErrorMessage(const std::string& text) {
-    if (links_.errorMessage) links_.errorMessage(text);
+    context_.addErrorLine(text);
 }
 
 void WhiteboardFeature::boardListChanged(const BoardList& list, std::int32_t selectedTag) {
@@ -251,11 +251,11 @@ void WhiteboardFeature::displayWhiteboard(bool readOnly) {
     ++displayCount_;
     showBoardOnCanvas();
     if (canvas_ && canvas_->ReadOnly() != readOnly) canvas_->SetReadOnly(readOnly);
-    if (links_.showWhiteboardView) links_.showWhiteboardView();
+    context_.showWhiteboardIfChosen();
 }
 
 void WhiteboardFeature::blinkWhiteboardView() {
-    if (links_.blinkWhiteboardView) links_.blinkWhiteboardView();
+    context_.blinkView(BlinkTarget::WhiteboardViewButton);
 }
 
 void WhiteboardFeature::setMarkupButtonImage(const std::string& imageName) {

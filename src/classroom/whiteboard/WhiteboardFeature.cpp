@@ -11,6 +11,7 @@
 #include "core/DefaultFlags.h"
 #include "core/VeltrinTools.h"
 #include "classroom/ClassroomView.h"
+#include "classroom/SessionContext.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "session/OutgoingCommands.h"
 #include "whiteboard/CanvasContextMenus.h"
@@ -31,13 +32,13 @@ PaintColor toPaintColor(const QColor& c) { return PaintColor{c.redF(), c.greenF(
 
 }  // namespace
 
-WhiteboardFeature::WhiteboardFeature(WhiteboardLinks links, DefaultFlags& settings, ClassroomView& view)
-    : links_(std::move(links)),
-      settings_(settings),
+WhiteboardFeature::WhiteboardFeature(SessionContext& context, ClassroomView& view)
+    : context_(context),
+      settings_(context.settings()),
       view_(view),
-      storedPenWidth_(settings.defStoredPenWidth()),
-      storedTextSize_(settings.defStoredTextSize()),
-      storedHighlighterWidth_(settings.defStoredHighliterWidth()),
+      storedPenWidth_(settings_.defStoredPenWidth()),
+      storedTextSize_(settings_.defStoredTextSize()),
+      storedHighlighterWidth_(settings_.defStoredHighliterWidth()),
       boardFolder_(QDir(VeltrinTools::getVeltrinTempDir()).filePath(QStringLiteral("boards-XXXXXX"))) {
     boards_ = std::make_unique<BoardSet>(static_cast<BoardSetDelegate&>(*this),
                                          boardFolder_.isValid() ? BoardFiles(boardFolder_.path()) : BoardFiles());
@@ -148,8 +149,8 @@ void WhiteboardFeature::Safe_Pointer(std::int32_t boardIndex, std::int32_t x, st
 // ---- delegate: what the canvas reports goes to the room
 
 OutgoingCommands* WhiteboardFeature::drawingConnection() const {
-    if (!links_.boardAllowed || !links_.boardAllowed()) return nullptr;
-    return links_.connection ? links_.connection() : nullptr;
+    if (!context_.boardAllowed()) return nullptr;
+    return context_.liveConnection();
 }
 
 void WhiteboardFeature::sendObject(const TPaintObject& object, std::int32_t updateType) {
@@ -203,7 +204,7 @@ void WhiteboardFeature::ActivePaint_ShowPopUpAtPoint(const QPoint& viewPoint) {
 
 void WhiteboardFeature::ActivePaint_DetailsOfObject(const TPaintObject& object, const QPoint& viewPoint) {
     if (!canvas_) return;
-    QString name = links_.fullNameOf ? links_.fullNameOf(object.FUserID) : QString();
+    QString name = QString::fromStdString(context_.fullNameOf(object.FUserID).value_or(std::string()));
     if (name.isEmpty()) name = QStringLiteral("Unknown");
     QPointer<TActivePaintBox> canvas = canvas_;
     CanvasMenuActions actions;

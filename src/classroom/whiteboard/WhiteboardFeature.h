@@ -30,21 +30,8 @@ namespace veltrin {
 class ClassroomView;
 class DefaultFlags;
 class OutgoingCommands;
+class SessionContext;
 class UserInterface;
-
-// What the whiteboard needs from the controller, read when it is needed.
-struct WhiteboardLinks {
-    std::function<OutgoingCommands*()> connection;  // the live main connection, or null
-    std::function<bool()> boardAllowed;             // the local user's whiteboard permission
-    std::function<QString(int uid)> fullNameOf;     // a participant's name, empty when unknown
-    std::function<bool()> live;                     // a live session (not a playback); live when unset
-    std::function<std::int32_t()> userType;         // the local user's type (above 0: moderator)
-    UserInterface* ui = nullptr;                    // alerts and file pickers
-    std::function<void(const std::string& text, double seconds)> toast;
-    std::function<void(const std::string& text)> errorMessage;  // a chat line in the error style
-    std::function<void()> showWhiteboardView;                   // the classroom shows its whiteboard page when chosen
-    std::function<void()> blinkWhiteboardView;
-};
 
 // The whiteboard of the classroom window: the canvas with its tool bar and board controls on the
 // whiteboard page, the tool actions, the canvas's delegate (which sends every local change to the
@@ -60,7 +47,9 @@ class WhiteboardFeature final : public QObject,
 public:
     using Tool = wb::WhiteboardToolBar::Tool;
 
-    WhiteboardFeature(WhiteboardLinks links, DefaultFlags& settings, ClassroomView& view);
+    // The session context answers what the board needs of the session: the connection, the own
+    // user and permission, names, alerts, toasts and the views.
+    WhiteboardFeature(SessionContext& context, ClassroomView& view);
     ~WhiteboardFeature() override;
 
     // A (re)join: the canvas is created on the first, every board is forgotten, board 1 is shown.
@@ -177,7 +166,7 @@ private:
     void chooseTool(Tool tool, std::int32_t kind, std::int32_t mode);
     void popUp(std::unique_ptr<QMenu> menu, const QPoint& viewPoint);
 
-    WhiteboardLinks links_;
+    SessionContext& context_;
     DefaultFlags& settings_;
     ClassroomView& view_;
     QPointer<QWidget> holder_;

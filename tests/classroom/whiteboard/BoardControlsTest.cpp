@@ -36,11 +36,10 @@ public:
 class BoardControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        WhiteboardLinks links;
-        links.boardAllowed = [] { return true; };
-        links.ui = &ui;
-        links.toast = [this](const std::string& text, double seconds) { toasts.emplace_back(text, seconds); };
-        feature = std::make_unique<WhiteboardFeature>(links, shell.settings, view);
+        session.participants.Safe_SetBoardAllowed(true);
+        session.context.setToastDisplay(
+            [this](const std::string& text, double seconds) { toasts.emplace_back(text, seconds); });
+        feature = std::make_unique<WhiteboardFeature>(session.context, view);
         feature->resetForJoin(101);
         feature->applyControls(false, true);
     }
@@ -48,6 +47,7 @@ protected:
     FakeShell shell;
     ClassroomView view;
     SavingUi ui;
+    FeatureContext session{shell, ui};
     std::vector<std::pair<std::string, double>> toasts;
     std::unique_ptr<WhiteboardFeature> feature;
 };

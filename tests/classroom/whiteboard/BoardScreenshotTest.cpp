@@ -51,9 +51,9 @@ TEST(BoardScreenshot, TheDisplayLandsOnTheBoardScaledToTwoThirdsOfItsWidth) {
 
     FakeShell shell;
     ClassroomView view;
-    WhiteboardLinks links;
-    links.boardAllowed = [] { return true; };
-    WhiteboardFeature feature(links, shell.settings, view);
+    FeatureContext session(shell);
+    session.participants.Safe_SetBoardAllowed(true);
+    WhiteboardFeature feature(session.context, view);
     feature.resetForJoin(101);
     feature.applyControls(false, true);
     ASSERT_EQ(feature.boards().board().OriginalW, 1024);

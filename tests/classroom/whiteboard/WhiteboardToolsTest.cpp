@@ -24,7 +24,7 @@ protected:
         shell.settings.setDefStoredPenWidth(4);
         shell.settings.setDefStoredTextSize(18);
         shell.settings.setDefStoredHighliterWidth(22);
-        feature = std::make_unique<WhiteboardFeature>(WhiteboardLinks{}, shell.settings, view);
+        feature = std::make_unique<WhiteboardFeature>(session.context, view);
         EXPECT_FALSE(view.hasWhiteboardCanvas());
         feature->resetForJoin(101);
         ASSERT_TRUE(view.hasWhiteboardCanvas());
@@ -33,6 +33,7 @@ protected:
     CanvasInteraction& canvas() { return feature->canvas()->interaction(); }
 
     FakeShell shell;
+    FeatureContext session{shell};
     ClassroomView view;
     std::unique_ptr<WhiteboardFeature> feature;
 };
