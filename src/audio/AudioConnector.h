@@ -13,7 +13,7 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/PlayerSlots.h"
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 #include "wire/Streams.h"
 #include "wire/TCommand.h"
 
@@ -31,7 +31,7 @@ inline constexpr std::uint16_t kVoiceBlockCommand = 9;
 inline constexpr std::uint16_t kRelayedVoiceBlockCommand = 27;
 inline constexpr std::uint16_t kAudioKeepAliveCommand = 100;
 
-// What InitAudio takes from the settings store (see audioChannelSettingsFrom).
+// What InitAudio takes from the settings store (read by classroom/SettingsAdapters.h).
 struct AudioChannelSettings {
     SocksProxy proxy;
     int inputDeviceId = -1;  // -1: the default device

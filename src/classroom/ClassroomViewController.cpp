@@ -19,7 +19,7 @@
 #include "audio/PortAudioDeviceFactory.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
-#include "session/ConnectorSettings.h"
+#include "classroom/SettingsAdapters.h"
 #include "wire/Handshake.h"
 #include "wire/Log.h"
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 
 namespace veltrin {
 
-class DefaultFlags;
-
-// What a main-connection attempt takes from the settings store.
+// What a main-connection attempt takes from the settings store (classroom/SettingsAdapters.h reads it).
 struct ConnectorSettings {
     SocksProxy proxy;        // version 0: a direct connection
     int bytesPerSecond = 0;  // writer throttle; 0 or less: unthrottled
@@ -14,8 +12,5 @@ struct ConnectorSettings {
     // the connecting thread (the version check is bounded by the connect timeout).
     int logOnTimeoutMs = 20000;
 };
-
-// The proxy and "BytesPerSecond" of the settings store.
-ConnectorSettings connectorSettingsFrom(const DefaultFlags& flags);
 
 }  // namespace veltrin

@@ -1,8 +1,7 @@
-# The whiteboard set: snapshots, board files, the board set model, its rules and the PDF export.
+# The board set's widgets, its PDF export and screen capture.
 veltrin_add_test(veltrin_whiteboard_boards_tests GUI
-  SOURCES boards/BoardSnapshotTest.cpp boards/BoardRulesTest.cpp boards/BoardSetTest.cpp boards/BoardPdfExportTest.cpp boards/ScreenCaptureTest.cpp
-          boards/ClipArtPickerTest.cpp boards/NewWhiteboardPanelTest.cpp
-          boards/BoardTestSupport.h
+  SOURCES boards/BoardPdfExportTest.cpp boards/ScreenCaptureTest.cpp boards/ClipArtPickerTest.cpp
+          boards/NewWhiteboardPanelTest.cpp boards/BoardTestSupport.h
   LIBS veltrin_whiteboard Qt6::Test)
 # The clip-art and templates are generated files the tests look up.
 add_dependencies(veltrin_whiteboard_boards_tests veltrin_resources)

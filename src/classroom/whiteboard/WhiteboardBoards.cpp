@@ -9,7 +9,7 @@
 #include "core/UserInterface.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 #include "whiteboard/TActivePaintBox.h"
 #include "whiteboard/boards/BoardRules.h"
 #include "whiteboard/boards/ClipArtPicker.h"
