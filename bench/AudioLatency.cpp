@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "tests/audio/ClassroomAudioRig.h"
+#include "tests/classroom/audio/ClassroomAudioRig.h"
 #include "tests/audio/VoiceAnalysis.h"
 #include "tests/support/TestRooms.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ResourceGenerator.h"
-#include "platform/sound/AiffSound.h"
+#include "platform/media/AiffSound.h"
 
 namespace veltrin::resgen {
 

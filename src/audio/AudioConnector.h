@@ -13,7 +13,7 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/PlayerSlots.h"
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 #include "wire/Streams.h"
 #include "wire/TCommand.h"
 
@@ -26,7 +26,7 @@ inline constexpr int kAudioWriterEnded = 2;
 inline constexpr int kAudioNoDevice = 35;
 inline constexpr int kAudioConnectFailed = -1;
 
-// What InitAudio takes from the settings store (see audioChannelSettingsFrom).
+// What InitAudio takes from the settings store (read by classroom/SettingsAdapters.h).
 struct AudioChannelSettings {
     SocksProxy proxy;
     int inputDeviceId = -1;  // -1: the default device

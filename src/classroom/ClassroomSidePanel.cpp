@@ -12,7 +12,7 @@
 #include "classroom/participants/ParticipantListModel.h"
 #include "classroom/participants/ParticipantListPanel.h"
 #include "classroom/participants/ParticipantListView.h"
-#include "platform/sound/SoundPlayer.h"
+#include "platform/media/SoundPlayer.h"
 #include "wire/Log.h"
 
 namespace veltrin {

@@ -21,9 +21,9 @@
 #include "core/MenuRules.h"
 #include "core/UserInterface.h"
 #include "core/VeltrinTools.h"
-#include "session/ConnectorSettings.h"
 #include "session/features/SessionEntryPoints.h"
 #include "wire/CommandIds.h"
+#include "classroom/SettingsAdapters.h"
 #include "wire/Log.h"
 
 namespace veltrin {

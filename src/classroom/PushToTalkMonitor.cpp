@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "platform/KeyCodes.h"
+#include "platform/media/KeyCodes.h"
 
 namespace veltrin {
 

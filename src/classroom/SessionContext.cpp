@@ -6,7 +6,7 @@
 #include "classroom/participants/ParticipantModel.h"
 #include "core/DefaultFlags.h"
 #include "core/Resources.h"
-#include "platform/sound/SoundPlayer.h"
+#include "platform/media/SoundPlayer.h"
 #include "session/OutgoingCommands.h"
 #include "session/features/ChatEntryPoints.h"
 #include "wire/Log.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 
 namespace veltrin {
 

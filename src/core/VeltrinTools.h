@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 
 namespace veltrin {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 
 namespace veltrin {
 
-// What a main-connection attempt takes from the settings store.
+// What a main-connection attempt takes from the settings store (classroom/SettingsAdapters.h reads it).
 struct ConnectorSettings {
     SocksProxy proxy;        // version 0: a direct connection
     int bytesPerSecond = 0;  // writer throttle; 0 or less: unthrottled
@@ -12,15 +12,5 @@ struct ConnectorSettings {
     // the connecting thread (the version check is bounded by the connect timeout).
     int logOnTimeoutMs = 20000;
 };
-
-// The proxy and "BytesPerSecond" of the settings store (DefaultFlags). A template so that the
-// session layer does not link the store: the caller, which holds the store, instantiates it.
-template <class SettingsStore>
-ConnectorSettings connectorSettingsFrom(const SettingsStore& flags) {
-    ConnectorSettings settings;
-    settings.proxy = flags.socksProxy();
-    settings.bytesPerSecond = flags.defBytesPerSecond();
-    return settings;
-}
 
 }  // namespace veltrin

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 
+#include "whiteboard/BoardAppearance.h"
 #include "whiteboard/BoardGeometry.h"
 #include "whiteboard/PaintColor.h"
 #include "whiteboard/PaintObjectList.h"
@@ -12,22 +13,6 @@
 class QPainter;
 
 namespace veltrin::wb {
-
-// What of a board, besides its objects, decides how it looks.
-struct BoardAppearance {
-    std::int32_t originalW = 0;
-    std::int32_t originalH = 0;
-    std::int32_t scaleType = kNoScaling;
-    double dxOfset = 0;
-    double dyOfset = 0;
-    PaintColor backgroundColor = PaintColor::whiteColor();
-    QImage backgroundImage;
-    bool hasBgImage = false;
-    bool boardLoaded = false;
-    bool markupVisible = true;
-    // Raised by the owner whenever backgroundImage is replaced; images are not compared.
-    std::uint64_t backgroundRevision = 0;
-};
 
 // Paints a whole board: backdrop, background colour and image, the objects in list order with the
 // selection decoration, and the object being drawn. The finished part is kept as a picture and

@@ -32,7 +32,7 @@ enum HandleCode : std::int32_t {
     kLeftMiddle = 9,
 };
 
-// Virtual key codes the canvas acts on (see platform/KeyCodes.h).
+// Virtual key codes the canvas acts on (see platform/media/KeyCodes.h).
 namespace CanvasKey {
 inline constexpr int Delete = 51;
 inline constexpr int ForwardDelete = 117;

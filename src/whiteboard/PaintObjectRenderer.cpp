@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
-#include <QTransform>
 
 namespace veltrin::wb {
 
@@ -259,19 +258,6 @@ void PaintObjectRenderer::drawSelection(QPainter& p, const TPaintObject& o, doub
 QString PaintObjectRenderer::pointerImageName(int index) {
     if (index < 0 || index > 7) index = 2;
     return QStringLiteral("pt%1.png").arg(index);
-}
-
-QImage PaintObjectRenderer::rotateBackground(const QImage& image, int orientation) {
-    double angle = 0;
-    switch (orientation) {
-    case 1: angle = 90; break;
-    case 2: angle = 180; break;
-    case 3: angle = -90; break;
-    default: break;
-    }
-    if (angle == 0 || image.isNull()) return image;
-    // Counter-clockwise as seen; QTransform turns clockwise on a y-down surface.
-    return image.transformed(QTransform().rotate(-angle));
 }
 
 }  // namespace veltrin::wb

@@ -34,10 +34,6 @@ public:
 
     // Resource name of a pointer image; unknown indices show pointer 2.
     static QString pointerImageName(int index);
-
-    // A background image turned by orientation 0-3 (1: 90 degrees counter-clockwise, 2: 180,
-    // 3: 90 degrees clockwise); the board takes the result's size.
-    static QImage rotateBackground(const QImage& image, int orientation);
 };
 
 }  // namespace veltrin::wb

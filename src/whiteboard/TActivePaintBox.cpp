@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "core/Resources.h"
-#include "platform/KeyCodes.h"
+#include "platform/media/KeyCodes.h"
 #include "whiteboard/CanvasCursors.h"
 #include "whiteboard/CanvasTextField.h"
 #include "whiteboard/ImageCodec.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeClassroom.h"
-#include "FakeUserInterface.h"
+#include "tests/core/FakeUserInterface.h"
 #include "tests/support/LogCapture.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"

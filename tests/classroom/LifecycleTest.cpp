@@ -11,7 +11,7 @@
 #include "core/VeltrinTools.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
-#include "platform/KeyCodes.h"
+#include "platform/media/KeyCodes.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/support/DanteServer.h"
 #include "tests/support/ServerProcess.h"

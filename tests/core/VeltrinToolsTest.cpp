@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/app/FakeUserInterface.h"
+#include "tests/core/FakeUserInterface.h"
 #include "tests/support/LogCapture.h"
 #include "core/VeltrinTools.h"
 

@@ -17,7 +17,7 @@
 #include "audio/SpeechSample.h"
 #include "audio/SpeexCodec.h"
 #include "classroom/audio/AudioSetupWindow.h"
-#include "tests/audio/ClassroomAudioRig.h"
+#include "tests/classroom/audio/ClassroomAudioRig.h"
 #include "tests/audio/VoiceAnalysis.h"
 #include "tests/support/TestRooms.h"
 

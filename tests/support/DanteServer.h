@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/platform/platform_test_support.h"
+#include "tests/platform/net/platform_test_support.h"
 
 namespace veltrin::test {
 

@@ -211,18 +211,3 @@ TEST(BoardRenderer, CachedPictureEqualsDirectAndIsReusedUntilSomethingChanges) {
     EXPECT_EQ(s.render(&renderer), s.render());
     EXPECT_EQ(renderer.cacheRebuilds(), 2u);
 }
-
-TEST(PaintObjectRenderer, RotationTurnsCounterClockwise) {
-    QImage source(2, 1, QImage::Format_RGB32);
-    source.setPixelColor(0, 0, Qt::red);
-    source.setPixelColor(1, 0, Qt::blue);
-    const QImage quarter = PaintObjectRenderer::rotateBackground(source, 1);
-    ASSERT_EQ(quarter.size(), QSize(1, 2));
-    EXPECT_EQ(quarter.pixelColor(0, 0), QColor(Qt::blue));
-    EXPECT_EQ(quarter.pixelColor(0, 1), QColor(Qt::red));
-    const QImage back = PaintObjectRenderer::rotateBackground(source, 3);
-    EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::red));
-    const QImage half = PaintObjectRenderer::rotateBackground(source, 2);
-    EXPECT_EQ(half.pixelColor(0, 0), QColor(Qt::blue));
-    EXPECT_EQ(PaintObjectRenderer::rotateBackground(source, 7), source);
-}

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "core/DefaultFlags.h"
-#include "audio/AudioSettings.h"
+#include "classroom/SettingsAdapters.h"
 #include "audio/AudioStatus.h"
 #include "classroom/MainThread.h"
 #include "classroom/audio/AudioSetupWindow.h"

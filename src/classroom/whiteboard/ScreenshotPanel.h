@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 
 class QCheckBox;
 class QComboBox;

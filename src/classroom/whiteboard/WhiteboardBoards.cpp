@@ -10,7 +10,7 @@
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "classroom/SessionContext.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 #include "whiteboard/TActivePaintBox.h"
 #include "whiteboard/boards/BoardRules.h"
 #include "whiteboard/boards/ClipArtPicker.h"

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QTransform>
+
 #include "whiteboard/TPaintObject.h"
 
 namespace veltrin::wb::BoardRules {
@@ -20,6 +22,19 @@ std::int32_t inverseRotationIndex(std::int32_t index) {
     case 3: return 1;
     default: return 0;
     }
+}
+
+QImage rotateBackground(const QImage& image, int orientation) {
+    double angle = 0;
+    switch (orientation) {
+    case 1: angle = 90; break;
+    case 2: angle = 180; break;
+    case 3: angle = -90; break;
+    default: break;
+    }
+    if (angle == 0 || image.isNull()) return image;
+    // Counter-clockwise as seen; QTransform turns clockwise on a y-down surface.
+    return image.transformed(QTransform().rotate(-angle));
 }
 
 std::int32_t imageTypeWithRotation(std::int32_t imageType, std::int32_t rotationIndex) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QSizeF>
@@ -19,6 +20,9 @@ namespace BoardRules {
 std::int32_t nextRotationIndex(std::int32_t current, std::int32_t step);
 // The index that undoes `index` (1 <-> 3, 2 -> 2, 0 -> 0).
 std::int32_t inverseRotationIndex(std::int32_t index);
+// A background image turned by orientation 0-3 (1: 90 degrees counter-clockwise, 2: 180,
+// 3: 90 degrees clockwise); the board takes the result's size.
+QImage rotateBackground(const QImage& image, int orientation);
 // The image type with the encoding (low byte) kept and the rotation index in the second byte.
 std::int32_t imageTypeWithRotation(std::int32_t imageType, std::int32_t rotationIndex);
 

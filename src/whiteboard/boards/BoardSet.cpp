@@ -1,8 +1,6 @@
 #include "whiteboard/boards/BoardSet.h"
 
 #include "whiteboard/ImageCodec.h"
-#include "whiteboard/PaintObjectRenderer.h"
-#include "whiteboard/boards/BoardPdfExport.h"
 #include "whiteboard/boards/BoardRules.h"
 #include "wire/CommandIds.h"
 #include "wire/Log.h"
@@ -146,8 +144,8 @@ void BoardSet::setBoardRotation(std::int32_t boardIndex, std::int32_t imageType)
 void BoardSet::applyImageType(std::int32_t imageType) {
     QImage image = board_.BackgroundImage;
     if (!image.isNull()) {
-        image = PaintObjectRenderer::rotateBackground(image, BoardRules::inverseRotationIndex(board_.rotationIndex()));
-        image = PaintObjectRenderer::rotateBackground(image, (imageType >> 8) & 0xff);
+        image = BoardRules::rotateBackground(image, BoardRules::inverseRotationIndex(board_.rotationIndex()));
+        image = BoardRules::rotateBackground(image, (imageType >> 8) & 0xff);
         board_.OriginalW = image.width();
         board_.OriginalH = image.height();
         board_.setBackground(std::move(image));
@@ -279,17 +277,6 @@ void BoardSet::addClipArt(const QImage& picture) {
     const PaintObjectPtr selected = objects_->selected();
     delegate_.placeImageObject(picture, QPointF(BoardRules::clipArtPosition(board_.OriginalW, picture.width(),
                                                                              selected.get())));
-}
-
-bool BoardSet::exportCurrentBoard(const QString& pdfPath) {
-    return BoardPdfExport::exportBoard(pdfPath, board_, *objects_);
-}
-
-bool BoardSet::exportAllBoards(const QString& pdfPath) {
-    storeCanvas();
-    const bool ok = BoardPdfExport::exportBoardFiles(pdfPath, files_.listFiles());
-    if (ok) delegate_.showToast("PDF File Ready", 2);
-    return ok;
 }
 
 }  // namespace veltrin::wb

@@ -99,6 +99,9 @@ public:
     void placeScreenshot(const QImage& capture, bool onNewBoard, const std::string& title);
     void addClipArt(const QImage& picture);
     // The board shown as one PDF page; the board set with every stored board, one page each.
+    // Defined with the PDF export in veltrin_whiteboard (BoardSetPdf.cpp), which draws with the
+    // board renderer: the board set itself holds no drawing code, and a program that links only
+    // the model cannot call these two.
     bool exportCurrentBoard(const QString& pdfPath);
     bool exportAllBoards(const QString& pdfPath);
 

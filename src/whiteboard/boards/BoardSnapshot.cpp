@@ -5,7 +5,7 @@
 
 #include "whiteboard/ImageCodec.h"
 #include "whiteboard/PaintCodec.h"
-#include "whiteboard/PaintObjectRenderer.h"
+#include "whiteboard/boards/BoardRules.h"
 #include "wire/VCTools.h"
 
 namespace veltrin::wb {
@@ -53,7 +53,7 @@ using ObjectKey = std::pair<std::int32_t, std::int32_t>;
 std::optional<QImage> BoardSnapshot::decodeBackground(std::span<const std::uint8_t> encoded, std::int32_t imageType) {
     std::optional<QImage> image = ImageCodec::decode(encoded);
     if (!image) return std::nullopt;
-    return PaintObjectRenderer::rotateBackground(*image, (imageType >> 8) & 0xff);
+    return BoardRules::rotateBackground(*image, (imageType >> 8) & 0xff);
 }
 
 BoardReadResult BoardSnapshot::readFromStream(InputStream& is, bool headersAvailable, BoardState& board,

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "whiteboard/BoardRenderer.h"
+#include "whiteboard/BoardAppearance.h"
 #include "whiteboard/PaintColor.h"
 
 namespace veltrin::wb {

@@ -11,7 +11,7 @@
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
 #include "classroom/chat/TextChat.h"
-#include "platform/sound/SoundPlayer.h"
+#include "platform/media/SoundPlayer.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/classroom/JoinDemoRoom.h"
 #include "tests/support/ClientProcess.h"

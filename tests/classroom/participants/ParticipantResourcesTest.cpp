@@ -10,7 +10,7 @@
 #include "core/Resources.h"
 #include "classroom/participants/ParticipantIcons.h"
 #include "classroom/participants/ParticipantRow.h"
-#include "platform/sound/SoundPlayer.h"
+#include "platform/media/SoundPlayer.h"
 #include "tests/classroom/participants/FakeParticipantHost.h"
 #include "tests/support/ServerProcess.h"
 

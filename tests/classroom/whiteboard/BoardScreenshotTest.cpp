@@ -11,7 +11,7 @@
 
 #include "classroom/ClassroomView.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/support/ServerProcess.h"
 #include "whiteboard/TActivePaintBox.h"

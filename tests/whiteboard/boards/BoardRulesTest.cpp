@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include "whiteboard/TPaintObject.h"
 #include "whiteboard/boards/BoardList.h"
 #include "whiteboard/boards/BoardRules.h"
@@ -22,6 +25,21 @@ TEST(BoardRulesTest, RotationIndexArithmetic) {
     // The encoding in the low byte stays; the turn takes the second byte.
     EXPECT_EQ(BoardRules::imageTypeWithRotation(0x0302, 1), 0x0102);
     EXPECT_EQ(BoardRules::imageTypeWithRotation(1, 3), 0x0301);
+}
+
+TEST(BoardRulesTest, BackgroundRotationTurnsCounterClockwise) {
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixelColor(0, 0, Qt::red);
+    source.setPixelColor(1, 0, Qt::blue);
+    const QImage quarter = BoardRules::rotateBackground(source, 1);
+    ASSERT_EQ(quarter.size(), QSize(1, 2));
+    EXPECT_EQ(quarter.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(quarter.pixelColor(0, 1), QColor(Qt::red));
+    const QImage back = BoardRules::rotateBackground(source, 3);
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::red));
+    const QImage half = BoardRules::rotateBackground(source, 2);
+    EXPECT_EQ(half.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(BoardRules::rotateBackground(source, 7), source);
 }
 
 TEST(BoardRulesTest, ScreenshotIsScaledToTwoThirdsOfTheBoardWidth) {

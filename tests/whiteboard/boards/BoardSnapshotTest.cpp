@@ -4,8 +4,8 @@
 
 #include "BoardTestSupport.h"
 #include "whiteboard/ImageCodec.h"
-#include "whiteboard/PaintObjectRenderer.h"
 #include "whiteboard/boards/BoardFiles.h"
+#include "whiteboard/boards/BoardRules.h"
 #include "whiteboard/boards/BoardSnapshot.h"
 
 namespace veltrin::wb::test {
@@ -42,7 +42,7 @@ TEST(BoardSnapshotTest, RoundTripWithBackgroundAtEveryRotation) {
         EXPECT_EQ(board.BoardId, "id-3");
         EXPECT_TRUE(board.BoardLoaded);
         EXPECT_EQ(board.ImageType, h.ImageType);
-        const QImage expected = PaintObjectRenderer::rotateBackground(picture, rotation);
+        const QImage expected = BoardRules::rotateBackground(picture, rotation);
         EXPECT_EQ(board.BackgroundImage.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(board.OriginalW, rotation % 2 ? 20 : 40);
         EXPECT_EQ(board.OriginalH, rotation % 2 ? 40 : 20);
@@ -147,7 +147,7 @@ TEST(BoardSnapshotTest, BoardFileIsWrittenAndReadBack) {
     board.BoardLoaded = true;
     board.FHasBgImage = true;
     board.ImageType = 1 | (1 << 8);
-    board.setBackground(PaintObjectRenderer::rotateBackground(quarterImage(30, 10), 1));
+    board.setBackground(BoardRules::rotateBackground(quarterImage(30, 10), 1));
     board.OriginalW = 10;
     board.OriginalH = 30;
     board.FBackgroundColor = PaintColor::rgb(0.2, 0.4, 0.6);

@@ -1,4 +1,4 @@
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 #include "platform_test_support.h"
 
 namespace veltrin::test {

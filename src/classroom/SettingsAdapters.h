@@ -1,12 +1,19 @@
 #pragma once
 
 #include "audio/AudioConnector.h"
+#include "session/ConnectorSettings.h"
 
 namespace veltrin {
-class DefaultFlags;
-}
 
-namespace veltrin::audio {
+class DefaultFlags;
+
+// The settings store read into the plain structs the connections take. They live in the classroom,
+// which is handed the store, so that session/ and audio/ build without the settings layer.
+
+// The proxy and "BytesPerSecond" of the settings store.
+ConnectorSettings connectorSettingsFrom(const DefaultFlags& flags);
+
+namespace audio {
 
 // The proxy, the stored devices and "AutoMicSettings" of the settings store. Read on the thread
 // that connects, while the main thread does not write the store (DefaultFlags' contract).
@@ -16,4 +23,6 @@ AudioChannelSettings audioChannelSettingsFrom(const DefaultFlags& flags);
 // id -1 and an empty name. Main thread.
 void resetStoredAudioDevice(DefaultFlags& flags, bool input);
 
-}  // namespace veltrin::audio
+}  // namespace audio
+
+}  // namespace veltrin

@@ -1,4 +1,4 @@
-#include "platform/sound/SoundPlayer.h"
+#include "platform/media/SoundPlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,8 +1,17 @@
-#include "audio/AudioSettings.h"
+#include "classroom/SettingsAdapters.h"
 
 #include "core/DefaultFlags.h"
 
-namespace veltrin::audio {
+namespace veltrin {
+
+ConnectorSettings connectorSettingsFrom(const DefaultFlags& flags) {
+    ConnectorSettings settings;
+    settings.proxy = flags.socksProxy();
+    settings.bytesPerSecond = flags.defBytesPerSecond();
+    return settings;
+}
+
+namespace audio {
 
 AudioChannelSettings audioChannelSettingsFrom(const DefaultFlags& flags) {
     AudioChannelSettings s;
@@ -25,4 +34,6 @@ void resetStoredAudioDevice(DefaultFlags& flags, bool input) {
     }
 }
 
-}  // namespace veltrin::audio
+}  // namespace audio
+
+}  // namespace veltrin

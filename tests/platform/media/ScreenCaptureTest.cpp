@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/screen/ScreenCapture.h"
+#include "platform/media/ScreenCapture.h"
 
 namespace veltrin::platform {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/TcpStreamPair.h"
+#include "platform/net/TcpStreamPair.h"
 #include "platform_test_support.h"
 #include "tests/support/DanteServer.h"
 

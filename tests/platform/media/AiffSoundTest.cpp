@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/sound/AiffSound.h"
+#include "platform/media/AiffSound.h"
 
 namespace veltrin {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/sound/AiffSound.h"
+#include "platform/media/AiffSound.h"
 
 class QObject;
 

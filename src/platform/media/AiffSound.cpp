@@ -1,4 +1,4 @@
-#include "platform/sound/AiffSound.h"
+#include "platform/media/AiffSound.h"
 
 #include <cmath>
 #include <cstring>
