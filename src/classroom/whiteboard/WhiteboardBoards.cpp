@@ -12,6 +12,7 @@
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "platform/media/ScreenCapture.h"
 #include "whiteboard/TActivePaintBox.h"
+#include "whiteboard/boards/BoardPdfExport.h"
 #include "whiteboard/boards/BoardRules.h"
 #include "whiteboard/boards/ClipArtPicker.h"
 #include "whiteboard/boards/NewWhiteboardPanel.h"
@@ -211,7 +212,7 @@ bool WhiteboardFeature::exportCurrentBoard() {
     if (!canvas_ || !canvas_->isVisible()) return false;
     const std::optional<QString> path = context_.ui().selectFileToSave({QStringLiteral("pdf")});
     if (!path) return false;
-    const bool ok = boards_->exportCurrentBoard(*path);
+    const bool ok = BoardPdfExport::exportBoard(*path, boards_->board(), boards_->objects());
     if (!ok) logf("failed to export the whiteboard to %s", qPrintable(*path));
     return ok;
 }
@@ -220,7 +221,9 @@ bool WhiteboardFeature::ExportAllBoardsToPDFFile() {
     if (!canvas_) return false;
     const std::optional<QString> path = context_.ui().selectFileToSave({QStringLiteral("pdf")});
     if (!path) return false;
-    const bool ok = boards_->exportAllBoards(*path);
+    boards_->storeCanvas();
+    const bool ok = BoardPdfExport::exportBoardFiles(*path, boards_->files().listFiles());
+    if (ok) showToast("PDF File Ready", 2);
     if (!ok) logf("failed to export the whiteboards to %s", qPrintable(*path));
     return ok;
 }

@@ -98,12 +98,8 @@ public:
     bool createBoard(const NewBoardRequest& request);
     void placeScreenshot(const QImage& capture, bool onNewBoard, const std::string& title);
     void addClipArt(const QImage& picture);
-    // The board shown as one PDF page; the board set with every stored board, one page each.
-    // Defined with the PDF export in veltrin_whiteboard (BoardSetPdf.cpp), which draws with the
-    // board renderer: the board set itself holds no drawing code, and a program that links only
-    // the model cannot call these two.
-    bool exportCurrentBoard(const QString& pdfPath);
-    bool exportAllBoards(const QString& pdfPath);
+    // Writes the shown board to its file, so that the stored files hold every board as it is now.
+    void storeCanvas();
 
     // The markup status shown on the markup button and as a toast.
     void reportMarkupStatus();
@@ -112,7 +108,6 @@ private:
     // What every received snapshot does once it has been read: file, list and display.
     BoardReadResult finishSingleBoard(const BoardReadResult& result, bool saveToFile, bool doShowIt);
     bool mayDraw() const { return boardAllowed_; }
-    void storeCanvas();
     void applyImageType(std::int32_t imageType);
     void listChanged();
 
