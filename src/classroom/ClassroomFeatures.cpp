@@ -78,8 +78,31 @@ void ClassroomFeatures::end() {
 
 void ClassroomFeatures::setPlaybackMode(bool playback) { audio_->setPlaybackMode(playback); }
 
-void ClassroomFeatures::applyControls(const MyControlStates& st) {
+void ClassroomFeatures::applyMyControls() {
+    const ParticipantModel& model = sidePanel_->participants();
+    MyControlInputs in;
+    in.userType = context_.ownUserType();
+    in.playback = context_.isPlayback();
+    in.voiceAllowed = model.voiceAllowed();
+    in.boardAllowed = model.boardAllowed();
+    in.videoAllowed = model.videoAllowed();
+    in.breakoutRoomsAllowed = model.breakoutRoomsAllowed();
+    in.roomAllowsRecordings = context_.roomHeader().AllowRecordings;
+    in.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
+    const MyControlStates st = computeMyControls(in);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
+    if (!view_ || in.playback) return;
+    using C = ClassroomControl;
+    view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
+    view_->setControlVisible(C::RecorderPause, st.recorderPauseVisible);
+    view_->setControlVisible(C::RecorderStartStop, st.recorderStartStopVisible);
+    view_->setControlEnabled(C::Microphone, st.microphoneEnabled);
+    view_->setControlEnabled(C::SharedScreenView, st.sharedScreenViewEnabled);
+    for (const C c : {C::WebView, C::WhiteboardView, C::FileLibrary, C::Presentations, C::Polling})
+        view_->setControlEnabled(c, st.moderatorToolsEnabled);
+    view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
+    view_->setControlEnabled(C::Breakout, st.breakoutRoomsEnabled);
+    view_->setControlVisible(C::Notes, st.notesAccessVisible);
 }
 
 // ---- what the user does
@@ -153,13 +176,39 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
     case MenuTag::ClearTextMessages:
         sidePanel_->chat().ClearTextMessages();
         return true;
+    case MenuTag::ShareWebTour:
+        return shareThrough(ClassroomControl::WebView);
+    case MenuTag::SharePresentations:
+        return shareThrough(ClassroomControl::Presentations);
+    case MenuTag::ShareResourceLibrary:
+        return shareThrough(ClassroomControl::FileLibrary);
     default:
+        context_.forceToast("Tool not allowed.", 1.5);
         return false;
     }
 }
 
+// The Share items act only while their tool bar button is enabled.
+bool ClassroomFeatures::shareThrough(ClassroomControl control) {
+    if (view_ && view_->button(control)->isEnabled()) return onControl(control);
+    context_.forceToast("Tool not allowed.", 1.5);
+    return false;
+}
+
 bool ClassroomFeatures::onControl(ClassroomControl control) {
     switch (control) {
+    case ClassroomControl::WhiteboardView:
+        views_.acSwitchToView(ClassroomPage::Whiteboard);
+        return true;
+    case ClassroomControl::WebView:
+        views_.acSwitchToView(ClassroomPage::WebBrowser);
+        return true;
+    case ClassroomControl::SharedScreenView:
+        views_.acSwitchToView(ClassroomPage::SharedScreen);
+        return true;
+    case ClassroomControl::FullScreen:
+        views_.acFullScreen();
+        return true;
     case ClassroomControl::Notes:
         sidePanel_->toggleNotes();
         return true;
@@ -173,6 +222,8 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         audio_->acAudioTest();
         return true;
     default:
+        // The tools of features this build does not have.
+        context_.forceToast("Tool not allowed.", 1.5);
         return false;
     }
 }

@@ -41,13 +41,14 @@ public:
     // The session ends (the window goes away or is reused).
     void end();
     void setPlaybackMode(bool playback);
-    // The own controls as the role and permissions decide them.
-    void applyControls(const MyControlStates& states);
+    // The own controls as the role, the permissions and the room decide them, applied to the
+    // window and to the features.
+    void applyMyControls();
 
     // ---- what the user does
-    // A menu item of a feature; false when no feature takes the tag.
+    // A menu item; false, with the "Tool not allowed." toast, when no feature takes the tag.
     bool performMenuCommand(int tag);
-    // A tool bar button of a feature; false when no feature takes it.
+    // A tool bar button; false, with the same toast, when no feature takes it.
     bool onControl(ClassroomControl control);
     // The push-to-talk key; answers whether the key was consumed.
     bool handlePushToTalkKey(int virtualKey, bool down, bool isRepeat);
@@ -55,6 +56,8 @@ public:
     void setMicCaptureRunning(bool running) { micCaptureRunning_ = running; }
 
 private:
+    bool shareThrough(ClassroomControl control);
+
     // AudioFeatureHost
     OutgoingCommands* audioCommands() override;
     bool audioVoiceAllowed() const override;

@@ -15,7 +15,7 @@
 #include "classroom/MainThread.h"
 #include "classroom/PushToTalkMonitor.h"
 #include "classroom/SessionMarshallers.h"
-#include "classroom/participants/MyControls.h"
+#include "classroom/UpdatePrompts.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/DefaultFlags.h"
 #include "core/MenuRules.h"
@@ -30,7 +30,6 @@ namespace veltrin {
 namespace {
 
 constexpr int kSessionTimerMs = 20000;
-constexpr char kDownloadPage[] = "https://www.veltrin.example/downloads";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -50,7 +49,7 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
     context_.setToastDisplay([this](const std::string& text, double seconds) {
         if (view_) view_->showToast(qs(text), seconds);
     });
-    context_.setControlsUpdater([this] { applyMyControls(); });
+    context_.setControlsUpdater([this] { features_->applyMyControls(); });
     views_ = std::make_unique<ClassroomViews>(context_, *view_);
     features_ = std::make_unique<ClassroomFeatures>(context_, *views_, *view_);
 
@@ -66,7 +65,8 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
     sessionTimer_.setInterval(kSessionTimerMs);
     connect(&sessionTimer_, &QTimer::timeout, this, &ClassroomViewController::onSessionTimer);
     connect(view_, &ClassroomView::exitRequested, this, &ClassroomViewController::acDisconnect);
-    connect(view_, &ClassroomView::controlTriggered, this, &ClassroomViewController::onControl);
+    connect(view_, &ClassroomView::controlTriggered, this,
+            [this](ClassroomControl control) { features_->onControl(control); });
     installKeyMonitors();
     UpdateTheInterface();
 }
@@ -131,17 +131,7 @@ void ClassroomViewController::connectFinished(int serial, int result) {
     if (link_ && link_->marshaller->serial() == serial) ReceiveConnectionResult(result);
 }
 
-void ClassroomViewController::updateAvailable() {
-    const int answer = ui_.showMessage(
-        QStringLiteral("Update available!"),
-        QStringLiteral("A newer updated version of the classroom is available. Would you like to update now?"),
-        {QStringLiteral("Yes"), QStringLiteral("No, Not Now.")}, MessageStyle::Informational);
-    if (answer != 0) return;
-    QUrl url(QString::fromLatin1(kDownloadPage));
-    url.setQuery(QStringLiteral("topic=plugindownload&mac=yes"));
-    ui_.openUrl(url);
-    ui_.quit();
-}
+void ClassroomViewController::updateAvailable() { offerUpdate(ui_); }
 
 void ClassroomViewController::ReceiveConnectionResult(int result) {
     if (view_) view_->closeHud();
@@ -160,21 +150,7 @@ void ClassroomViewController::setClientRecord(const TClientRecord& record) {
 }
 
 void ClassroomViewController::updateNeeded(const std::string& serverVersion, const std::string& serverDate) {
-    ui_.showMessage(QStringLiteral("Update Needed"),
-                    QStringLiteral("You are using an outdated version of the virtual classroom. You have to update your "
-                                   "application before you can continue. You will be taken to a downloads page to do "
-                                   "so. \n\nPlease download and install the latest virtual classroom and then try to "
-                                   "connect again."),
-                    {QStringLiteral("OK")}, MessageStyle::Informational);
-    QUrl url(QString::fromLatin1(kDownloadPage));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("topic"), QStringLiteral("plugindownload"));
-    query.addQueryItem(QStringLiteral("mac"), QStringLiteral("yes"));
-    query.addQueryItem(QStringLiteral("v"), qs(serverVersion));
-    query.addQueryItem(QStringLiteral("vd"), qs(serverDate));
-    url.setQuery(query);
-    ui_.openUrl(url);
-    ui_.quit();
+    requireUpdate(ui_, serverVersion, serverDate);
 }
 
 void ClassroomViewController::clearGreenTics() { features_->sidePanel().participants().clearGreenTics(); }
@@ -205,7 +181,7 @@ void ClassroomViewController::joinedVirtualRoom() {
     if (context_.isPlayback()) return;
 
     logLine("_updateMyControls from joinedVirtualRoom");
-    applyMyControls();
+    features_->applyMyControls();
 
     if (TSocketConnector* c = connector()) {
         c->send_SimpleCommand(cmd::GetClientIDs);
@@ -390,51 +366,7 @@ MenuContext ClassroomViewController::menuContext() const {
     return menu;
 }
 
-void ClassroomViewController::performMenuCommand(int tag) {
-    if (features_->performMenuCommand(tag)) return;
-    // The Share items act only while their tool bar button is enabled.
-    auto shareThrough = [&](ClassroomControl control) {
-        if (view_ && view_->button(control)->isEnabled())
-            onControl(control);
-        else
-            context_.forceToast("Tool not allowed.", 1.5);
-    };
-    switch (tag) {
-    case MenuTag::ShareWebTour:
-        shareThrough(ClassroomControl::WebView);
-        break;
-    case MenuTag::SharePresentations:
-        shareThrough(ClassroomControl::Presentations);
-        break;
-    case MenuTag::ShareResourceLibrary:
-        shareThrough(ClassroomControl::FileLibrary);
-        break;
-    default:
-        context_.forceToast("Tool not allowed.", 1.5);
-        break;
-    }
-}
-
-void ClassroomViewController::onControl(ClassroomControl control) {
-    switch (control) {
-    case ClassroomControl::WhiteboardView:
-        views_->acSwitchToView(ClassroomPage::Whiteboard);
-        return;
-    case ClassroomControl::WebView:
-        views_->acSwitchToView(ClassroomPage::WebBrowser);
-        return;
-    case ClassroomControl::SharedScreenView:
-        views_->acSwitchToView(ClassroomPage::SharedScreen);
-        return;
-    case ClassroomControl::FullScreen:
-        views_->acFullScreen();
-        return;
-    default:
-        // Tools of features this build does not have.
-        if (!features_->onControl(control)) context_.forceToast("Tool not allowed.", 1.5);
-        return;
-    }
-}
+void ClassroomViewController::performMenuCommand(int tag) { features_->performMenuCommand(tag); }
 
 // ---- controls and views
 
@@ -447,31 +379,5 @@ void ClassroomViewController::UpdateTheInterface() {
     view_->setCounters(0, 0, 0);
 }
 
-void ClassroomViewController::applyMyControls() {
-    const ParticipantModel& model = participants();
-    MyControlInputs in;
-    in.userType = context_.ownUserType();
-    in.playback = context_.isPlayback();
-    in.voiceAllowed = model.voiceAllowed();
-    in.boardAllowed = model.boardAllowed();
-    in.videoAllowed = model.videoAllowed();
-    in.breakoutRoomsAllowed = model.breakoutRoomsAllowed();
-    in.roomAllowsRecordings = context_.roomHeader().AllowRecordings;
-    in.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
-    const MyControlStates st = computeMyControls(in);
-    features_->applyControls(st);
-    if (!view_ || in.playback) return;
-    using C = ClassroomControl;
-    view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
-    view_->setControlVisible(C::RecorderPause, st.recorderPauseVisible);
-    view_->setControlVisible(C::RecorderStartStop, st.recorderStartStopVisible);
-    view_->setControlEnabled(C::Microphone, st.microphoneEnabled);
-    view_->setControlEnabled(C::SharedScreenView, st.sharedScreenViewEnabled);
-    for (const C c : {C::WebView, C::WhiteboardView, C::FileLibrary, C::Presentations, C::Polling})
-        view_->setControlEnabled(c, st.moderatorToolsEnabled);
-    view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
-    view_->setControlEnabled(C::Breakout, st.breakoutRoomsEnabled);
-    view_->setControlVisible(C::Notes, st.notesAccessVisible);
-}
 
 }  // namespace veltrin

@@ -123,8 +123,6 @@ public:
 private:
     void joinedVirtualRoom();
     void setStatusText(const QString& text);
-    void applyMyControls();
-    void onControl(ClassroomControl control);
     void installKeyMonitors();
     void removeKeyMonitors();
     // Tells the delegate how the session ended, unless a modal box let the controller go meanwhile.
