@@ -8,7 +8,7 @@ veltrin_add_test(veltrin_whiteboard_boards_tests GUI
 add_dependencies(veltrin_whiteboard_boards_tests veltrin_resources)
 
 # The reference server's board set, driven by raw clients.
-veltrin_add_test(veltrin_server_boardset_tests
+veltrin_add_test(veltrin_server_boardset_tests TSAN
   SOURCES ${PROJECT_SOURCE_DIR}/tests/server/BoardSetTest.cpp
   LIBS veltrin_server_core veltrin_server_testkit)
 target_include_directories(veltrin_server_boardset_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/server)
