@@ -1,6 +1,6 @@
 # Tests of the incoming dispatcher against a recording controller (FakeClassroom.h). Included from
 # this folder's CMakeLists.txt.
-veltrin_add_test(veltrin_session_handler_tests
+veltrin_add_test(veltrin_session_handler_tests TSAN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/handler_dispatch_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler_participants_test.cpp
