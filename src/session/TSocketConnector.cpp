@@ -1,5 +1,6 @@
 #include "session/TSocketConnector.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -29,12 +30,6 @@ enum class Phase { NotStarted, Running, InOwnerCall, Done };
 // A payload buffer that grew past this is given back after its frame instead of being kept.
 constexpr std::size_t kKeptPayloadCapacity = 1u << 20;
 constexpr auto kWriterIdleWait = kThrottleSliceInterval;
-
-int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 1;
-}
 
 }  // namespace
 
@@ -324,13 +319,13 @@ int TSocketConnector::connectToHost(const std::string& host, int port, int timeo
         logf("connect result: %d", kResultConnectFailed);
         return kResultConnectFailed;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int result = ConnectSocket(host, port, timeoutMs);
     if (result == kResultSuccess) {
         TcpStreamPair& streams = *shared_->streams;
-        // The version check shares the connect deadline: a server that accepts and stays silent
-        // fails the attempt (300) instead of holding it.
-        streams.setReceiveTimeout(remainingMs(deadline));
+        // The version check has a limit of its own rather than what the TCP and SOCKS set-up left of
+        // the connect timeout, so that a slow set-up does not fail a healthy port; a server that
+        // accepts and stays silent still fails the attempt (300) instead of holding it.
+        streams.setReceiveTimeout(std::max(settings_.versionCheckTimeoutMs, 1));
         result = openChannel(ChannelSelector::Main, streams.input(), streams.output(),
                              [this](const std::string& version, const std::string& date) {
                                  mainView.Safe_UpdateNeeded(version, date);

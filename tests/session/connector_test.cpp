@@ -198,6 +198,28 @@ TEST_F(ConnectorTest, FailedConnectsAnswerTheirCodes) {
     EXPECT_EQ(connector->LogIn("u", "p", kRoomId), 300);
 }
 
+// A connect that spends most of its budget on the TCP (or SOCKS) set-up must not leave the version
+// check too little time: a healthy server that answers after the budget is gone still passes it.
+TEST_F(ConnectorTest, VersionCheckHasItsOwnLimitBeyondTheConnectBudget) {
+    ConnectorSettings settings;
+    settings.versionCheckTimeoutMs = 20000;
+    connector = std::make_unique<TSocketConnector>(observer, settings);
+    constexpr int kConnectBudgetMs = 200;
+    std::optional<std::int32_t> selector;
+    server = std::thread([&] {
+        ASSERT_TRUE(peer.accept());
+        ASSERT_TRUE(readVersionExchange(peer.in()).has_value());
+        // Answers only once the whole connect budget has passed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kConnectBudgetMs));
+        writeVersionAnswer(peer.out(), 0, nullptr);
+        selector = readChannelSelector(peer.in());
+    });
+    EXPECT_EQ(connector->connectToHost("127.0.0.1", peer.port(), kConnectBudgetMs), 0);
+    server.join();
+    ASSERT_TRUE(selector.has_value());
+    EXPECT_EQ(*selector, selector::Main);
+}
+
 TEST_F(ConnectorTest, LogOnFailuresReportNoClientRecord) {
     const struct {
         const char* name;
