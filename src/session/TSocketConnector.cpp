@@ -146,12 +146,37 @@ struct TSocketConnector::Shared {
 
 // ---- worker threads
 
+// The connection as the reader's dispatcher sends on it: straight into the shared output buffer,
+// which outlives the reader even when the connector was let go while it ran.
+class TSocketConnector::SharedConnection final : public OutgoingCommands {
+public:
+    explicit SharedConnection(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    std::int32_t uid() const override;
+    std::int32_t rid() const override;
+
+protected:
+    void appendCommand(std::uint16_t commandId, const PayloadWriter& payload) override;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+std::int32_t TSocketConnector::SharedConnection::uid() const { return static_cast<std::int32_t>(shared_->uid.load()); }
+
+std::int32_t TSocketConnector::SharedConnection::rid() const { return shared_->rid.load(); }
+
+void TSocketConnector::SharedConnection::appendCommand(std::uint16_t commandId, const PayloadWriter& payload) {
+    shared_->append(commandId, payload);
+}
+
 void TSocketConnector::readerThreadProc(const std::shared_ptr<Shared>& s) {
     nameThisThread("SocketConnectorReader");
     logLine("Entering readerThreadProc");
+    // Declared before the dispatcher, which sends its answers on it.
+    SharedConnection connection(s);
     std::unique_ptr<FrameHandler> handler;
     s->callOwner(kReader, [&](ConnectionObserver& owner) {
-        handler = owner.createFrameHandler(static_cast<int>(s->uid.load()), s->rid.load());
+        handler = owner.createFrameHandler(static_cast<int>(s->uid.load()), s->rid.load(), connection);
     });
 
     InputStream& in = s->streams->input();

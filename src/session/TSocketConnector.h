@@ -83,6 +83,7 @@ protected:
 
 private:
     struct Shared;
+    class SharedConnection;
 
     // ConnectSocket:ToHost:OnPort: — answers 0 or 13.
     int ConnectSocket(const std::string& host, int port, int timeoutMs);
