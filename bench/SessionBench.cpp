@@ -56,7 +56,7 @@ public:
     void Safe_NotifyConnectionStatusChange(int) override {}
     void Safe_SetClientRecord(const TClientRecord&) override {}
     void Safe_UpdateNeeded(const std::string&, const std::string&) override {}
-    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid) override {
+    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid, OutgoingCommands&) override {
         return std::make_unique<CountingHandler>(classroom.createHandler(uid, rid), frames);
     }
     NullClassroom classroom;
@@ -224,7 +224,9 @@ public:
     void Safe_NotifyConnectionStatusChange(int) override {}
     void Safe_SetClientRecord(const TClientRecord&) override {}
     void Safe_UpdateNeeded(const std::string&, const std::string&) override {}
-    std::unique_ptr<FrameHandler> createFrameHandler(int, int) override { return std::make_unique<Forward>(*this); }
+    std::unique_ptr<FrameHandler> createFrameHandler(int, int, OutgoingCommands&) override {
+        return std::make_unique<Forward>(*this);
+    }
 
 private:
     struct Forward final : FrameHandler {

@@ -57,7 +57,6 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
     links_->link<SessionMarshaller>(*this);
     links_->link<AccountMarshaller>(context_);
     links_->link<NoticeMarshaller>(context_);
-    links_->link<ReplyMarshaller>(context_);
     links_->link<ViewMarshaller>(*views_);
     links_->addDecoders(installSessionDecoders);
     features_->link(*links_);

@@ -38,8 +38,9 @@ bool ConnectionMarshaller::isMainThread() const {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-std::unique_ptr<FrameHandler> ConnectionMarshaller::createFrameHandler(int uid, int rid) {
-    return features_->createFrameHandler(uid, rid);
+std::unique_ptr<FrameHandler> ConnectionMarshaller::createFrameHandler(int uid, int rid,
+                                                                     OutgoingCommands& connection) {
+    return features_->createFrameHandler(uid, rid, &connection);
 }
 
 }  // namespace veltrin

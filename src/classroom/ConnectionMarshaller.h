@@ -43,7 +43,7 @@ public:
     void Safe_UpdateAvailable() override;
     void Safe_ReceiveConnectionResult(int result) override;
     bool isMainThread() const override;
-    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid) override;
+    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid, OutgoingCommands& connection) override;
 
 private:
     // Reaches the target through the classroom's gate, like every feature.

@@ -5,6 +5,7 @@
 
 #include "classroom/MainThreadGate.h"
 #include "session/CommandHandler.h"
+#include "session/ConnectionReplies.h"
 #include "session/DecoderRegistry.h"
 
 namespace veltrin {
@@ -28,15 +29,32 @@ public:
     }
     void addDecoders(DecoderInstaller install) { installers_.push_back(install); }
 
-    // The dispatcher of a reader thread; any thread.
-    std::unique_ptr<CommandHandler> createFrameHandler(int uid, int rid) const {
-        return CommandHandler::create(uid, rid, entryPoints_, installers_, shared_from_this());
+    // The dispatcher of a reader thread; any thread. Its answers go back on `connection` from the
+    // reader's own thread, never through the main thread; without a connection (a recording played
+    // back) nothing is answered.
+    std::unique_ptr<CommandHandler> createFrameHandler(int uid, int rid, OutgoingCommands* connection) const {
+        auto dispatcher = std::make_shared<Dispatcher>(shared_from_this(), entryPoints_, connection);
+        return CommandHandler::create(uid, rid, dispatcher->entryPoints, installers_, dispatcher);
     }
 
     const EntryPointSet& entryPoints() const { return entryPoints_; }
     const std::shared_ptr<MainThreadGate>& gate() const { return gate_; }
 
 private:
+    // What one dispatcher decodes into: these links, with the answers bound to its own connection.
+    struct Dispatcher {
+        Dispatcher(std::shared_ptr<const FeatureLinks> owner, const EntryPointSet& shared, OutgoingCommands* connection)
+            : links(std::move(owner)), entryPoints(shared) {
+            if (connection != nullptr) {
+                replies = std::make_unique<ConnectionReplies>(*connection);
+                entryPoints.provide<ReplyEntryPoints>(replies.get());
+            }
+        }
+        std::shared_ptr<const FeatureLinks> links;
+        EntryPointSet entryPoints;
+        std::unique_ptr<ConnectionReplies> replies;
+    };
+
     explicit FeatureLinks(std::shared_ptr<MainThreadGate> gate) : gate_(std::move(gate)) {}
 
     std::shared_ptr<MainThreadGate> gate_;

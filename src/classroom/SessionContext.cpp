@@ -94,18 +94,4 @@ bool SessionContext::Safe_GetNoticeSetting(NoticeSetting setting) {
     return false;
 }
 
-// Sent only while the connection is up. The connection may be in a playback's place: then there
-// is none and nothing goes out.
-void SessionContext::send_ContentDoneToUid(int uid) {
-    if (OutgoingCommands* c = connection_ ? connection_() : nullptr) c->send_ContentDoneToUid(uid);
-}
-
-void SessionContext::send_LoadBreakoutRooms() {
-    if (OutgoingCommands* c = connection_ ? connection_() : nullptr) c->send_LoadBreakoutRooms();
-}
-
-void SessionContext::send_ListUsersOfRoomId(int roomId) {
-    if (OutgoingCommands* c = connection_ ? connection_() : nullptr) c->send_ListUsersOfRoomId(roomId);
-}
-
 }  // namespace veltrin

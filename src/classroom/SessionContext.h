@@ -24,8 +24,9 @@ class Workers;
 // receive at construction: the live connection and its outgoing commands, the own user, the mode,
 // the room, the toast and the chat's notice and error lines. The controller keeps it current; the
 // features only read it (and report the few changes they own: the own role, the microphone).
-// It also answers the account, notice and send-back entry points, which change or read these facts.
-class SessionContext final : public AccountEntryPoints, public NoticeEntryPoints, public ReplyEntryPoints {
+// It also answers the account and notice entry points, which change or read these facts. (The
+// send-backs go out on the reader's own connection; see FeatureLinks.)
+class SessionContext final : public AccountEntryPoints, public NoticeEntryPoints {
 public:
     SessionContext(ClassroomMode mode, SessionParameters& session, DefaultFlags& settings, UserInterface& ui,
                    Workers& workers);
@@ -104,11 +105,6 @@ public:
     // Plays one of the named notice sounds ("sndEnter.aiff" …) from the sounds folder; a name
     // without a file is logged and skipped. The desktop's sound output is opened on first use.
     void Safe_PlaySound(const std::string& name) override;
-
-    // ---- ReplyEntryPoints
-    void send_ContentDoneToUid(int uid) override;
-    void send_LoadBreakoutRooms() override;
-    void send_ListUsersOfRoomId(int roomId) override;
 
 private:
     ClassroomMode mode_;

@@ -73,20 +73,4 @@ public:
     }
 };
 
-// The send-backs go straight to the connection, which is safe from any thread; only finding the
-// connection needs the main thread, and the target answers that without waiting on anything.
-class ReplyMarshaller final : public Marshalled<ReplyEntryPoints> {
-public:
-    using Marshalled::Marshalled;
-    void send_ContentDoneToUid(int uid) override {
-        wait([&](ReplyEntryPoints& t) { t.send_ContentDoneToUid(uid); });
-    }
-    void send_LoadBreakoutRooms() override {
-        wait([](ReplyEntryPoints& t) { t.send_LoadBreakoutRooms(); });
-    }
-    void send_ListUsersOfRoomId(int roomId) override {
-        wait([&](ReplyEntryPoints& t) { t.send_ListUsersOfRoomId(roomId); });
-    }
-};
-
 }  // namespace veltrin

@@ -6,6 +6,7 @@
 namespace veltrin {
 
 class FrameHandler;
+class OutgoingCommands;
 struct TClientRecord;
 
 // What the main connection and its connect sequence tell their owner (the classroom controller).
@@ -51,8 +52,10 @@ public:
     // main thread cannot be joined from it.
     virtual bool isMainThread() const { return false; }
 
-    // Creates the dispatcher of incoming frames when the reader thread starts.
-    virtual std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid) = 0;
+    // Creates the dispatcher of incoming frames when the reader thread starts, on that thread.
+    // `connection` is the connection it reads from, safe to send on from any thread and alive for as
+    // long as the dispatcher: its answers go straight back on it, without the main thread.
+    virtual std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid, OutgoingCommands& connection) = 0;
 };
 
 }  // namespace veltrin

@@ -1,5 +1,6 @@
 #include "session/TSocketConnector.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -29,12 +30,6 @@ enum class Phase { NotStarted, Running, InOwnerCall, Done };
 // A payload buffer that grew past this is given back after its frame instead of being kept.
 constexpr std::size_t kKeptPayloadCapacity = 1u << 20;
 constexpr auto kWriterIdleWait = kThrottleSliceInterval;
-
-int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 1;
-}
 
 }  // namespace
 
@@ -151,12 +146,37 @@ struct TSocketConnector::Shared {
 
 // ---- worker threads
 
+// The connection as the reader's dispatcher sends on it: straight into the shared output buffer,
+// which outlives the reader even when the connector was let go while it ran.
+class TSocketConnector::SharedConnection final : public OutgoingCommands {
+public:
+    explicit SharedConnection(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    std::int32_t uid() const override;
+    std::int32_t rid() const override;
+
+protected:
+    void appendCommand(std::uint16_t commandId, const PayloadWriter& payload) override;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+std::int32_t TSocketConnector::SharedConnection::uid() const { return static_cast<std::int32_t>(shared_->uid.load()); }
+
+std::int32_t TSocketConnector::SharedConnection::rid() const { return shared_->rid.load(); }
+
+void TSocketConnector::SharedConnection::appendCommand(std::uint16_t commandId, const PayloadWriter& payload) {
+    shared_->append(commandId, payload);
+}
+
 void TSocketConnector::readerThreadProc(const std::shared_ptr<Shared>& s) {
     nameThisThread("SocketConnectorReader");
     logLine("Entering readerThreadProc");
+    // Declared before the dispatcher, which sends its answers on it.
+    SharedConnection connection(s);
     std::unique_ptr<FrameHandler> handler;
     s->callOwner(kReader, [&](ConnectionObserver& owner) {
-        handler = owner.createFrameHandler(static_cast<int>(s->uid.load()), s->rid.load());
+        handler = owner.createFrameHandler(static_cast<int>(s->uid.load()), s->rid.load(), connection);
     });
 
     InputStream& in = s->streams->input();
@@ -324,13 +344,13 @@ int TSocketConnector::connectToHost(const std::string& host, int port, int timeo
         logf("connect result: %d", kResultConnectFailed);
         return kResultConnectFailed;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int result = ConnectSocket(host, port, timeoutMs);
     if (result == kResultSuccess) {
         TcpStreamPair& streams = *shared_->streams;
-        // The version check shares the connect deadline: a server that accepts and stays silent
-        // fails the attempt (300) instead of holding it.
-        streams.setReceiveTimeout(remainingMs(deadline));
+        // The version check has a limit of its own rather than what the TCP and SOCKS set-up left of
+        // the connect timeout, so that a slow set-up does not fail a healthy port; a server that
+        // accepts and stays silent still fails the attempt (300) instead of holding it.
+        streams.setReceiveTimeout(std::max(settings_.versionCheckTimeoutMs, 1));
         result = openChannel(ChannelSelector::Main, streams.input(), streams.output(),
                              [this](const std::string& version, const std::string& date) {
                                  mainView.Safe_UpdateNeeded(version, date);

@@ -47,9 +47,9 @@ public:
                      std::shared_ptr<WriterClock> clock = WriterClock::system());
     ~TSocketConnector() override;
 
-    // Connects (at most timeoutMs for the TCP and proxy set-up and the version check together),
-    // reports status 0 or 1, runs the version check and writes the channel selector after 0 or
-    // 400. Answers 0, 400, 13 (connect failed), 300, -1 or the server's refusal code.
+    // Connects (at most timeoutMs for the TCP and proxy set-up), reports status 0 or 1, runs the
+    // version check (bounded by ConnectorSettings::versionCheckTimeoutMs) and writes the channel
+    // selector after 0 or 400. Answers 0, 400, 13 (connect failed), 300, -1 or the server's refusal code.
     int connectToHost(const std::string& host, int port, int timeoutMs);
     // Logs on with the session's credentials and reads the own client record, which goes to the
     // owner and gives the uid of every later frame. Answers 0 or the log-on result.
@@ -83,6 +83,7 @@ protected:
 
 private:
     struct Shared;
+    class SharedConnection;
 
     // ConnectSocket:ToHost:OnPort: — answers 0 or 13.
     int ConnectSocket(const std::string& host, int port, int timeoutMs);

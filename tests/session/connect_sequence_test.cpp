@@ -59,7 +59,7 @@ public:
     }
     void Safe_UpdateAvailable() override { record({Event::UpdateAvailable}); }
     void Safe_ReceiveConnectionResult(int result) override { record({Event::Result, result}); }
-    std::unique_ptr<FrameHandler> createFrameHandler(int, int) override { return std::make_unique<Ignore>(); }
+    std::unique_ptr<FrameHandler> createFrameHandler(int, int, OutgoingCommands&) override { return std::make_unique<Ignore>(); }
 
     // Holds the first call of `kind` until release(); what to do on the reporting thread first.
     void holdAt(Event::Kind kind, std::function<void()> onReached = {}) {

@@ -7,7 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "FakeClassroom.h"
 #include "connector_test_support.h"
+#include "session/CommandHandler.h"
+#include "session/ConnectionReplies.h"
+#include "session/features/BreakoutEntryPoints.h"
 #include "session/TSocketConnector.h"
 #include "wire/CommandIds.h"
 #include "wire/ServerHandshake.h"
@@ -198,6 +202,28 @@ TEST_F(ConnectorTest, FailedConnectsAnswerTheirCodes) {
     EXPECT_EQ(connector->LogIn("u", "p", kRoomId), 300);
 }
 
+// A connect that spends most of its budget on the TCP (or SOCKS) set-up must not leave the version
+// check too little time: a healthy server that answers after the budget is gone still passes it.
+TEST_F(ConnectorTest, VersionCheckHasItsOwnLimitBeyondTheConnectBudget) {
+    ConnectorSettings settings;
+    settings.versionCheckTimeoutMs = 20000;
+    connector = std::make_unique<TSocketConnector>(observer, settings);
+    constexpr int kConnectBudgetMs = 200;
+    std::optional<std::int32_t> selector;
+    server = std::thread([&] {
+        ASSERT_TRUE(peer.accept());
+        ASSERT_TRUE(readVersionExchange(peer.in()).has_value());
+        // Answers only once the whole connect budget has passed.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kConnectBudgetMs));
+        writeVersionAnswer(peer.out(), 0, nullptr);
+        selector = readChannelSelector(peer.in());
+    });
+    EXPECT_EQ(connector->connectToHost("127.0.0.1", peer.port(), kConnectBudgetMs), 0);
+    server.join();
+    ASSERT_TRUE(selector.has_value());
+    EXPECT_EQ(*selector, selector::Main);
+}
+
 TEST_F(ConnectorTest, LogOnFailuresReportNoClientRecord) {
     const struct {
         const char* name;
@@ -236,6 +262,41 @@ TEST_F(ConnectorTest, LogOnFailuresReportNoClientRecord) {
         EXPECT_TRUE(owner.records().empty());
         EXPECT_EQ(conn.uid(), 0);
     }
+}
+
+// Answers the dispatcher sends back leave on the reader's own connection, from the reader thread:
+// nothing stands between them and the socket, so a main thread that is busy cannot hold the reader.
+TEST_F(ConnectorTest, TheDispatcherAnswersOnItsOwnConnectionFromTheReaderThread) {
+    test::FakeClassroom classroom;
+    std::atomic<std::thread::id> replyingThread{};
+    struct Dispatcher {
+        EntryPointSet entryPoints;
+        std::unique_ptr<ConnectionReplies> replies;
+    };
+    observer.makeHandler = [&](int uid, int rid, OutgoingCommands& connection) -> std::unique_ptr<FrameHandler> {
+        replyingThread = std::this_thread::get_id();
+        auto d = std::make_shared<Dispatcher>();
+        d->entryPoints = classroom.entryPoints();
+        d->replies = std::make_unique<ConnectionReplies>(connection);
+        d->entryPoints.provide<ReplyEntryPoints>(d->replies.get());
+        const DecoderInstaller installers[] = {installBreakoutDecoders};
+        return CommandHandler::create(uid, rid, d->entryPoints, installers, d);
+    };
+    startSession();
+    ASSERT_FALSE(HasFailure());
+
+    // A room created (result 0) is answered with a request for the room list.
+    ASSERT_TRUE(writeFrame(peer.out(), cmd::CreateBreakoutRoom, kOwnUid, Bytes{}));
+    const auto reply = readFrame(peer.in());
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->command.CommandID, cmd::LoadBreakoutRooms);
+    EXPECT_EQ(reply->command.UserID, static_cast<std::uint32_t>(kOwnUid));
+    EXPECT_EQ(reply->command.RoomIndex, kRoomIndex);
+    EXPECT_NE(replyingThread.load(), std::this_thread::get_id());
+
+    connector.reset();
+    // The classroom's own reply entry point was never asked.
+    EXPECT_EQ(std::count(classroom.calls.begin(), classroom.calls.end(), "send_LoadBreakoutRooms"), 0);
 }
 
 TEST_F(ConnectorTest, DisconnectSocketEndsBothThreads) {

@@ -226,8 +226,12 @@ public:
     void Safe_ClearGreenTics() override {
         update([&] { ++markClears_; });
     }
-    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid) override {
+    // Builds the dispatcher instead of the recording one, when set (before the reader starts).
+    std::function<std::unique_ptr<FrameHandler>(int uid, int rid, OutgoingCommands& connection)> makeHandler;
+
+    std::unique_ptr<FrameHandler> createFrameHandler(int uid, int rid, OutgoingCommands& connection) override {
         update([&] { handlerIds_.emplace_back(uid, rid); });
+        if (makeHandler) return makeHandler(uid, rid, connection);
         return std::make_unique<Handler>(*this);
     }
 

@@ -82,6 +82,22 @@ std::vector<int> ServerProcess::commandsFrom(int uid) {
     return commands;
 }
 
+bool ServerProcess::waitForCommandWithoutEvents(int uid, int command, int count, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    const QProcess::ProcessChannel previous = process_.readChannel();
+    process_.setReadChannel(QProcess::StandardError);
+    bool seen = false;
+    while (!seen && timer.elapsed() <= timeout.count()) {
+        int n = 0;
+        for (const Received& r : received()) n += (r.uid == uid && r.command == command) ? 1 : 0;
+        seen = n >= count;
+        if (!seen) process_.waitForReadyRead(20);
+    }
+    process_.setReadChannel(previous);
+    return seen;
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     QElapsedTimer timer;
     timer.start();

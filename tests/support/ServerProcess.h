@@ -39,6 +39,10 @@ public:
     std::vector<Received> received();
     // The commands received from one user, in order.
     std::vector<int> commandsFrom(int uid);
+    // Waits until `uid` was seen sending `command` `count` times, on the server's output alone: the
+    // caller's event loop does not run meanwhile, so its posted work stays queued (a main thread kept
+    // busy).
+    bool waitForCommandWithoutEvents(int uid, int command, int count, std::chrono::milliseconds timeout);
     QString error() const { return error_; }
 
 private:
