@@ -49,21 +49,36 @@ constexpr char kRooms[] =
 
 using veltrin::bench::picture;
 
-// Counts the canvas's paints that drew a given board with all its objects.
-class PaintWatch final : public QObject {
+// Stamps when the board set first holds a given board with all its objects, and counts the
+// canvas's paints that drew it. Installed on the application, it sees every event the loop
+// delivers: the board can only change inside the handler of one of them, so the first event
+// delivered after that handler (or the canvas's paint, should the handler paint at once) marks the
+// board held. The waiting loop alone would notice only once processEvents returns, which may be
+// after the paint has begun.
+class SwitchWatch final : public QObject {
 public:
-    explicit PaintWatch(WhiteboardFeature& feature) : feature_(feature) {}
+    SwitchWatch(WhiteboardFeature& feature, QWidget& canvas) : feature_(feature), canvas_(canvas) {}
     std::int32_t target = 0;
     int paintsOfTarget = 0;
     const QElapsedTimer* clock = nullptr;
+    double heldMs = -1;        // when the target was first seen held
     double paintStartMs = -1;  // when the first paint of the target began
+
+    void start(std::int32_t board, const QElapsedTimer& t) {
+        target = board;
+        paintsOfTarget = 0;
+        clock = &t;
+        heldMs = paintStartMs = -1;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (target == 0 || !clock) return QObject::eventFilter(watched, event);
+        if (heldMs < 0 && shows(target)) heldMs = now();
         // The filter runs just before the canvas paints; the paint is over when event processing
         // returns to the waiting loop, which is where the time is taken.
-        if (event->type() == QEvent::Paint && target != 0 && shows(target)) {
-            if (paintsOfTarget++ == 0 && clock) paintStartMs = static_cast<double>(clock->nsecsElapsed()) / 1e6;
+        if (watched == &canvas_ && event->type() == QEvent::Paint && heldMs >= 0) {
+            if (paintsOfTarget++ == 0) paintStartMs = now();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -76,7 +91,10 @@ public:
     }
 
 private:
+    double now() const { return static_cast<double>(clock->nsecsElapsed()) / 1e6; }
+
     WhiteboardFeature& feature_;
+    QWidget& canvas_;
 };
 
 // Serves events until `condition` holds; a short timer keeps the loop from sleeping past a
@@ -192,8 +210,8 @@ int run(int switches) {
     fill(feature, 2);
     if (!serverHas(2 * kObjects)) return fail("the server did not get board 2's objects");
 
-    PaintWatch watch(feature);
-    canvas.installEventFilter(&watch);
+    SwitchWatch watch(feature, canvas);
+    QCoreApplication::instance()->installEventFilter(&watch);
 
     std::vector<double> toBoard;
     std::vector<double> toPaint;
@@ -204,35 +222,29 @@ int run(int switches) {
     // Two unmeasured switches first: both boards' files exist and every cache is warm.
     for (int i = -2; i < switches; ++i) {
         const std::int32_t target = current == 1 ? 2 : 1;
-        watch.target = target;
-        watch.paintsOfTarget = 0;
         QElapsedTimer t;
         t.start();
-        watch.clock = &t;
-        watch.paintStartMs = -1;
+        watch.start(target, t);
         feature.WBComboChanged(target);
-        double loadedMs = -1;
-        const bool done = serveUntil(
-            [&] {
-                if (loadedMs < 0 && watch.shows(target)) loadedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
-                return loadedMs >= 0 && watch.paintsOfTarget > 0;
-            },
-            switchWait);
+        const bool done = serveUntil([&] { return watch.paintsOfTarget > 0; }, switchWait);
         const double paintedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
         if (!done) {
             std::fprintf(stderr, "switch to board %d: shown %d, objects %zu, paints %d\n", target,
                          feature.MyBoardIndex(), feature.boards().objects().size(), watch.paintsOfTarget);
             return fail("a switch did not complete");
         }
+        // The stages must follow one another, or the figures below measure nothing.
+        if (!(watch.heldMs >= 0 && watch.heldMs <= watch.paintStartMs && watch.paintStartMs <= paintedMs))
+            return fail("the stages of a switch were stamped out of order");
         current = target;
         if (i < 0) continue;
-        toBoard.push_back(loadedMs);
+        toBoard.push_back(watch.heldMs);
         toPaint.push_back(paintedMs);
-        heldToPaintStart.push_back(watch.paintStartMs - loadedMs);
+        heldToPaintStart.push_back(watch.paintStartMs - watch.heldMs);
         paintOnly.push_back(paintedMs - watch.paintStartMs);
     }
-    canvas.removeEventFilter(&watch);
-    watch.clock = nullptr;
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    watch.target = 0;
 
     std::printf("\nSwitching between two boards of %d objects (%d PNG pictures) on the reference server,\n"
                 "canvas %dx%d in a shown offscreen window, %d switches:\n",

@@ -429,7 +429,7 @@ void CanvasInteraction::createTextFromField(const TextFieldContent& field) {
     o->FFont = VeltrinFont{kTextFontName.toStdString(), NewShapeTextSize, false, false, NewShapeFontColor};
     o->FX2 = truncated(o->FX + w);
     o->FY2 = truncated(o->FY + h);
-    o->FMultiLine = false;
+    o->FMultiLine = field.multiLine;
     objects_->append(o);
     reportNew(*o);
     objects_->setSelected(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace veltrin::wb {
 
@@ -22,6 +23,25 @@ protected:
 
 private:
     void fitWidthToText();
+};
+
+// The in-place field for a text of several lines, at the text's own frame. Return breaks the line,
+// so the text is finished by Ctrl+Return or by leaving the field; Escape drops it, as in the
+// one-line field.
+class CanvasTextBox final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit CanvasTextBox(QWidget* parent);
+
+signals:
+    void escapePressed();
+    void finishPressed();
+    void focusLost();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 }  // namespace veltrin::wb

@@ -73,7 +73,8 @@ struct CursorChoice {
 // The in-place text field as the logic sees it.
 struct TextFieldContent {
     QRectF frame;  // view points
-    QString text;
+    QString text;  // lines of a multi-line field are separated by '\n'
+    bool multiLine = false;
 };
 
 // What the interaction logic needs from the widget that shows it. Tests may replace it.

@@ -19,6 +19,38 @@ int r(double v) { return static_cast<int>(std::lround(std::isfinite(v) ? std::cl
 // rectangle; QPainter's handling of negative sizes is not something to rely on.
 QRectF normalised(double x, double y, double w, double h) { return QRectF(x, y, w, h).normalized(); }
 
+// The dashes of a rectangle's outline, clockwise from its top-left corner, as a path to stroke
+// with a solid pen. A dashed pen is no use for a pen thinner than a dot: the raster engine draws it
+// a dot wide and measures its dash pattern in dots, while the PDF writer measures it in pen widths,
+// so the screen showed twice the dashes of the exported page.
+QPainterPath dashedRect(const QRectF& rect, double on, double off) {
+    const QPointF corners[] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft(),
+                               rect.topLeft()};
+    QPainterPath path;
+    double phase = 0;  // how far into the current dash and gap
+    bool drawing = false;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF a = corners[i];
+        const QPointF along = corners[i + 1] - a;
+        const double length = std::hypot(along.x(), along.y());
+        double done = 0;
+        while (done < length) {
+            const bool inDash = phase < on;
+            const double step = std::min(length - done, (inDash ? on : on + off) - phase);
+            if (inDash) {
+                // A dash reaching round a corner goes on as the same line.
+                if (!drawing) path.moveTo(a + along / length * done);
+                path.lineTo(a + along / length * (done + step));
+            }
+            done += step;
+            phase += step;
+            if (phase >= on + off) phase = 0;
+            drawing = inDash && phase < on;
+        }
+    }
+    return path;
+}
+
 void strokePath(QPainter& p, std::initializer_list<QPointF> points, bool close = true) {
     QPainterPath path;
     auto it = points.begin();
@@ -237,13 +269,12 @@ void PaintObjectRenderer::drawSelection(QPainter& p, const TPaintObject& o, doub
 
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
-    QPen dashed(Qt::red);
-    dashed.setWidthF(0.5);
-    // The pattern is in units of the pen width: 3 points on, 5 off.
-    dashed.setDashPattern({3 / 0.5, 5 / 0.5});
-    dashed.setDashOffset(0);
-    p.setPen(dashed);
-    p.drawRect(QRectF(minX - 2.5, minY - 2.5, w + 5, h + 5));
+    QPen frame(Qt::red);
+    frame.setWidthF(0.5);
+    frame.setCapStyle(Qt::FlatCap);
+    frame.setJoinStyle(Qt::MiterJoin);
+    p.setPen(frame);
+    p.drawPath(dashedRect(QRectF(minX - 2.5, minY - 2.5, w + 5, h + 5), 3, 5));
 
     if (o.isStroke()) return;
     QPen handle(Qt::red);

@@ -56,6 +56,7 @@ TActivePaintBox::TActivePaintBox(QWidget* parent)
 TActivePaintBox::~TActivePaintBox() {
     // The field must not report its loss of focus to a canvas being destroyed.
     if (textField_) textField_->disconnect(this);
+    if (textBox_) textBox_->disconnect(this);
 }
 
 void TActivePaintBox::setBoardSize(std::int32_t originalW, std::int32_t originalH) {
@@ -78,7 +79,7 @@ BoardPlacement TActivePaintBox::currentPlacement() const {
 void TActivePaintBox::syncPlacement() { logic_.setPlacement(currentPlacement()); }
 
 void TActivePaintBox::SetReadOnly(bool readOnly) {
-    if (readOnly && textField_) logic_.closeTextTyper(false);
+    if (readOnly && hasTextField()) logic_.closeTextTyper(false);
     logic_.SetReadOnly(readOnly);
     setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
@@ -220,28 +221,55 @@ void TActivePaintBox::keyPressEvent(QKeyEvent* event) {
 
 void TActivePaintBox::openTextField(const QRectF& frame, const QString& text, bool multiLine, const QFont& font,
                                     const QColor& color) {
-    Q_UNUSED(multiLine);
-    auto* field = new CanvasTextField(this);
+    QWidget* field = nullptr;
+    if (multiLine) {
+        auto* box = new CanvasTextBox(this);
+        textBox_ = box;
+        connect(box, &CanvasTextBox::finishPressed, this, [this] { logic_.closeTextTyper(true); });
+        connect(box, &CanvasTextBox::escapePressed, this, [this] { logic_.textTyperEscape(); });
+        connect(box, &CanvasTextBox::focusLost, this, [this] { logic_.closeTextTyper(true); });
+        field = box;
+    } else {
+        auto* line = new CanvasTextField(this);
+        textField_ = line;
+        connect(line, &QLineEdit::returnPressed, this, [this] { logic_.textTyperReturn(); });
+        connect(line, &CanvasTextField::escapePressed, this, [this] { logic_.textTyperEscape(); });
+        connect(line, &CanvasTextField::focusLost, this, [this] { logic_.closeTextTyper(true); });
+        field = line;
+    }
     field->setFont(font);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, color);
     field->setPalette(palette);
     field->setGeometry(frame.toRect());
-    field->setText(text);
-    textField_ = field;
-    connect(field, &QLineEdit::returnPressed, this, [this] { logic_.textTyperReturn(); });
-    connect(field, &CanvasTextField::escapePressed, this, [this] { logic_.textTyperEscape(); });
-    connect(field, &CanvasTextField::focusLost, this, [this] { logic_.closeTextTyper(true); });
+    // After the geometry: the one-line field widens to its text.
+    if (textBox_) {
+        textBox_->setPlainText(text);
+        textBox_->moveCursor(QTextCursor::End);
+    } else {
+        textField_->setText(text);
+    }
     field->show();
     field->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<TextFieldContent> TActivePaintBox::takeTextField() {
-    if (!textField_) return std::nullopt;
-    CanvasTextField* field = textField_;
+    QWidget* field = nullptr;
+    TextFieldContent content;
+    if (textField_) {
+        field = textField_;
+        content.text = textField_->text();
+    } else if (textBox_) {
+        field = textBox_;
+        content.text = textBox_->toPlainText();
+        content.multiLine = true;
+    } else {
+        return std::nullopt;
+    }
     textField_ = nullptr;
+    textBox_ = nullptr;
     field->disconnect(this);
-    TextFieldContent content{QRectF(field->geometry()), field->text()};
+    content.frame = QRectF(field->geometry());
     field->hide();
     field->deleteLater();
     if (!ReadOnly()) setFocus(Qt::OtherFocusReason);

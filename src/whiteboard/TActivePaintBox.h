@@ -52,7 +52,10 @@ public:
 
     // Replaces the file picker of the picture tool (tests, other callers).
     void setImageChooser(std::function<std::optional<QImage>()> chooser) { imageChooser_ = std::move(chooser); }
+    // The in-place field open for typing, if any: one line, or several when a text of several
+    // lines is edited.
     CanvasTextField* textField() const { return textField_; }
+    CanvasTextBox* textBox() const { return textBox_; }
 
     // The board as it is painted now (without the stroke in progress), at the widget's size.
     QImage boardImage() const;
@@ -75,7 +78,7 @@ private:
     void openTextField(const QRectF& frame, const QString& text, bool multiLine, const QFont& font,
                        const QColor& color) override;
     std::optional<TextFieldContent> takeTextField() override;
-    bool hasTextField() const override { return textField_ != nullptr; }
+    bool hasTextField() const override { return textField_ != nullptr || textBox_ != nullptr; }
     std::optional<QImage> chooseImage() override;
     void applyCursor(const CursorChoice& cursor) override;
     void showPointer(std::int32_t x, std::int32_t y, std::int32_t pointerIndex) override;
@@ -89,6 +92,7 @@ private:
     QImage liveLayer_;
     QRect liveDirty_;
     QPointer<CanvasTextField> textField_;
+    QPointer<CanvasTextBox> textBox_;
     QLabel* pointerOverlay_;
     std::int32_t pointerX_ = 0;
     std::int32_t pointerY_ = 0;

@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "whiteboard/BoardRenderer.h"
 #include "whiteboard/PaintObjectRenderer.h"
@@ -186,6 +188,43 @@ TEST(BoardRenderer, SelectionDrawsFrameAndHandles) {
     o->FTyp = kPencil;  // strokes have no handles
     s.objects.touch();
     EXPECT_EQ(s.render().pixelColor(105, 92), kWhite);
+}
+
+// The selection frame is dashed 3 on, 5 off in drawing units, whatever the device: on screen (scale 1)
+// and on a device whose units are finer (the PDF writer's points become several device dots).
+TEST(BoardRenderer, SelectionFrameDashesAreThreeOnFiveOffInDrawingUnits) {
+    for (const int scale : {1, 2, 4}) {
+        // A stroke without points: only the frame is drawn, no handles and no ink.
+        TPaintObject o(1, 1, 0);
+        o.FTyp = kPencil;
+        o.FX = 20, o.FY = 20, o.FX2 = 180, o.FY2 = 60;
+        QImage image(QSize(200, 100) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.scale(scale, scale);
+            PaintObjectRenderer::drawSelection(p, o, 0, 0, 1, 1);
+        }
+        // The frame's top edge runs along y = 17.5 from x = 17.5, clockwise. Its pen is thinner than a
+        // dot, so the raster engine blends it (any ink counts) and may put a line's ends a dot to the
+        // right.
+        const auto inked = [&image](int x, int y) { return image.pixelColor(x, y) != QColor(Qt::white); };
+        const int row = static_cast<int>(17.5 * scale);
+        const int corner = static_cast<int>(17.5 * scale);
+        int first = corner;
+        while (first <= corner + 1 && !inked(first, row)) ++first;
+        ASSERT_LE(first, corner + 1) << "scale " << scale << ": the first dash starts at the corner";
+        std::vector<std::pair<bool, int>> runs;  // (inked, length in dots) from the first dash on
+        for (int x = first; x < static_cast<int>(182.5 * scale); ++x) {
+            const bool ink = inked(x, row);
+            if (runs.empty() || runs.back().first != ink) runs.push_back({ink, 0});
+            ++runs.back().second;
+        }
+        ASSERT_GE(runs.size(), 8u) << "scale " << scale;
+        // Every run but the last (cut by the corner) is a whole dash or a whole gap.
+        for (std::size_t i = 0; i + 1 < runs.size(); ++i)
+            EXPECT_EQ(runs[i].second, (runs[i].first ? 3 : 5) * scale) << "scale " << scale << ", run " << i;
+    }
 }
 
 TEST(BoardRenderer, CachedPictureEqualsDirectAndIsReusedUntilSomethingChanges) {

@@ -1,6 +1,7 @@
 // The canvas driven by synthesized mouse and key events, offscreen: a 1600 x 1200 board fitted into
 // an 800 x 800 view lies at (0, 100, 800, 600) with both scales 0.5.
 
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -153,6 +154,55 @@ TEST_F(Canvas, EditingATextAndPressingEscapeRemovesIt) {
     EXPECT_EQ(canvas.objects().size(), 0u);
     EXPECT_EQ(delegate.of("delete").size(), 1u);
     EXPECT_TRUE(delegate.of("new").empty());
+}
+
+// A text of several lines is edited in a field of several lines: its line breaks survive, Return
+// adds one, and what comes back, when the field loses the focus or on Ctrl+Return, is again a text
+// of several lines.
+TEST_F(Canvas, EditingAMultiLineTextKeepsItsLineBreaks) {
+    struct Case {
+        const char* typedAtEnd;  // after Return at the end, or nothing
+        bool finishByKey;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, false, "first line\nsecond line"},
+        {"third", false, "first line\nsecond line\nthird"},
+        {"third", true, "first line\nsecond line\nthird"},
+    };
+    for (const Case& c : cases) {
+        const PaintObjectPtr o = add(kText, 100, 100, 500, 200);
+        o->FText = "first line\nsecond line";
+        o->FMultiLine = true;
+        tool(kNone, kArrowMode);
+        logic().SetSelectedObject(o);
+        logic().DisplayTextTyperForSelectedObject();
+        auto* editor = canvas.findChild<QPlainTextEdit*>();
+        ASSERT_NE(editor, nullptr) << "no editor of several lines";
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("first line\nsecond line"));
+        EXPECT_EQ(editor->geometry().topLeft(), QPoint(50, 150));
+        if (c.typedAtEnd) {
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QString::fromLatin1(c.typedAtEnd));
+        }
+        if (c.finishByKey) {
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            // Clicking elsewhere on the canvas ends the editing, as in the one-line field.
+            canvas.setFocus(Qt::MouseFocusReason);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(canvas.findChild<QPlainTextEdit*>(), nullptr);
+        const auto made = delegate.of("new");
+        ASSERT_EQ(made.size(), 1u) << c.expected;
+        EXPECT_EQ(made[0].object.FText, c.expected);
+        EXPECT_TRUE(made[0].object.FMultiLine);
+        ASSERT_EQ(canvas.objects().size(), 1u);
+        EXPECT_EQ(canvas.objects().objects()[0]->FText, c.expected);
+        canvas.objects().clear();
+        delegate.calls.clear();
+    }
 }
 
 TEST_F(Canvas, TheRightArrowKeySendsOneUpdateTenUnitsFurther) {

@@ -1,5 +1,6 @@
 #include "whiteboard/boards/BoardPdfExport.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QPageLayout>
@@ -16,19 +17,19 @@ namespace {
 
 constexpr QSize kPage(BoardPdfExport::kPageWidth, BoardPdfExport::kPageHeight);
 
-std::unique_ptr<QPdfWriter> makeWriter(const QString& path) {
+std::unique_ptr<QPdfWriter> makeWriter(const QString& path, QSize page) {
     auto writer = std::make_unique<QPdfWriter>(path);
     writer->setTitle(BoardPdfExport::title());
     writer->setCreator(BoardPdfExport::creator());
     // At 72 dots per inch one device pixel is one point, so the page is drawn in its own units.
     writer->setResolution(72);
-    writer->setPageLayout(QPageLayout(QPageSize(QSizeF(kPage), QPageSize::Point), QPageLayout::Portrait,
+    writer->setPageLayout(QPageLayout(QPageSize(QSizeF(page), QPageSize::Point), QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     return writer;
 }
 
-void paintPage(QPainter& painter, const BoardState& board, const PaintObjectList& objects) {
-    BoardRenderer::paintDirect(painter, kPage, board.appearance(kFitBoard), objects, nullptr);
+void paintPage(QPainter& painter, QSize page, const BoardState& board, const PaintObjectList& objects) {
+    BoardRenderer::paintDirect(painter, page, board.appearance(kFitBoard), objects, nullptr);
 }
 
 }  // namespace
@@ -37,21 +38,29 @@ QImage BoardPdfExport::renderPage(const BoardState& board, const PaintObjectList
     QImage image(kPage, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintPage(painter, board, objects);
+    paintPage(painter, kPage, board, objects);
     painter.end();
     return image;
 }
 
+QSize BoardPdfExport::pageSizeOf(const BoardState& board) {
+    // Readers refuse pages past 200 inches; a board whose size is unusable (it came from the wire or
+    // a file) still gets a page, on which it is fitted.
+    const auto points = [](std::int32_t size) { return std::clamp(size, 1, kMaxPagePoints); };
+    return {points(board.OriginalW), points(board.OriginalH)};
+}
+
 bool BoardPdfExport::exportBoard(const QString& pdfPath, const BoardState& board, const PaintObjectList& objects) {
-    auto writer = makeWriter(pdfPath);
+    const QSize page = pageSizeOf(board);
+    auto writer = makeWriter(pdfPath, page);
     QPainter painter;
     if (!painter.begin(writer.get())) return false;
-    paintPage(painter, board, objects);
+    paintPage(painter, page, board, objects);
     return painter.end();
 }
 
 bool BoardPdfExport::exportBoardFiles(const QString& pdfPath, const QStringList& boardFiles) {
-    auto writer = makeWriter(pdfPath);
+    auto writer = makeWriter(pdfPath, kPage);
     QPainter painter;
     bool pageOpen = false;
     for (const QString& path : boardFiles) {
@@ -64,7 +73,7 @@ bool BoardPdfExport::exportBoardFiles(const QString& pdfPath, const QStringList&
         } else {
             writer->newPage();
         }
-        paintPage(painter, board, objects);
+        paintPage(painter, kPage, board, objects);
     }
     return pageOpen && painter.end();
 }

@@ -85,5 +85,39 @@ TEST(BoardPdfExportTest, TwoBoardsBecomeTwoPagesThatLookLikeTheBoards) {
     EXPECT_GT(meanDifference(page1, expected2), 20.0);
 }
 
+// One board exported on its own takes a page of the board's own size, as the canvas shows it.
+TEST(BoardPdfExportTest, TheCurrentBoardTakesAPageOfItsOwnSize) {
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty()) GTEST_SKIP() << "poppler-utils are not installed";
+    struct Case {
+        int width, height;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        {800, 600, "800 x 600 pts"},
+        {1600, 1200, "1600 x 1200 pts"},
+        {500, 2000, "500 x 2000 pts"},
+        {1024, 768, "1024 x 768 pts"},
+        // Sizes no reader takes still give a page.
+        {20000, 600, "14400 x 600 pts"},
+        {0, -5, "1 x 1 pts"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        BoardState board;
+        board.BoardLoaded = true;
+        board.OriginalW = c.width;
+        board.OriginalH = c.height;
+        PaintObjectList objects(1);
+        objects.append(std::make_shared<TPaintObject>(rectangle(1, 1, 100)));
+        const QString pdf = dir.filePath(QStringLiteral("board-%1x%2.pdf").arg(c.width).arg(c.height));
+        ASSERT_TRUE(BoardPdfExport::exportBoard(pdf, board, objects));
+        const QString info = runTool(pdfinfo, {pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + QLatin1String(c.pageSize))))
+            << c.width << "x" << c.height << ": " << info.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace veltrin::wb::test
