@@ -91,6 +91,7 @@ void ClassroomFeatures::applyMyControls() {
     in.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
     const MyControlStates st = computeMyControls(in);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
+    sidePanel_->setNotesAccessVisible(st.notesAccessVisible);
     if (!view_ || in.playback) return;
     using C = ClassroomControl;
     view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
@@ -102,7 +103,6 @@ void ClassroomFeatures::applyMyControls() {
         view_->setControlEnabled(c, st.moderatorToolsEnabled);
     view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
     view_->setControlEnabled(C::Breakout, st.breakoutRoomsEnabled);
-    view_->setControlVisible(C::Notes, st.notesAccessVisible);
 }
 
 // ---- what the user does

@@ -1,0 +1,79 @@
+// The classroom window after a real join on the reference server, as an attendee, an
+// administrator and a moderator see it: which controls they get and what those controls open.
+
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "classroom/ClassroomViewController.h"
+#include "classroom/chat/NotesPanel.h"
+#include "classroom/chat/TextChat.h"
+#include "session/OutgoingCommands.h"
+#include "tests/classroom/FakeShell.h"
+#include "tests/classroom/JoinDemoRoom.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TestRooms.h"
+
+namespace veltrin::testing {
+namespace {
+
+class ClassroomWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start(1, {QStringLiteral("--rooms"),
+                                     writeTempFile(QString::fromLatin1(kTestRooms) +
+                                                   QStringLiteral("account admin admin 1 \"Ada Admin\" uid=104\n"))}))
+            << server.error().toStdString();
+    }
+
+    ClassroomViewController& join(const char* user) {
+        shells.push_back(std::make_unique<FakeShell>());
+        controllers.push_back(joinDemoRoom(*shells.back(), server.port(), user));
+        ClassroomViewController& c = *controllers.back();
+        c.view()->resize(1200, 800);
+        c.view()->show();
+        return c;
+    }
+
+    void TearDown() override { controllers.clear(); }
+
+    ServerProcess server;
+    std::vector<std::unique_ptr<FakeShell>> shells;
+    std::vector<std::unique_ptr<ClassroomViewController>> controllers;
+};
+
+TEST_F(ClassroomWindow, EveryoneOpensNotesButOnlyAttendeesLackTheAccessButton) {
+    struct Case {
+        const char* user;
+        bool accessButton;
+    };
+    for (const Case& c : {Case{"student1", false}, Case{"admin", true}, Case{"teacher", true}}) {
+        ClassroomViewController& room = join(c.user);
+        QToolButton* notes = room.classroomView()->button(ClassroomControl::Notes);
+        EXPECT_TRUE(notes->isVisible()) << c.user;
+        notes->click();
+        NotesPanel* panel = room.view()->window()->findChild<NotesPanel*>();
+        ASSERT_NE(panel, nullptr) << c.user;
+        EXPECT_TRUE(panel->isVisible()) << c.user;
+        EXPECT_EQ(panel->accessButton()->isVisible(), c.accessButton) << c.user;
+    }
+}
+
+TEST_F(ClassroomWindow, TheNotesButtonShowsWhenNotesAreDisabled) {
+    ClassroomViewController& student = join("student1");
+    QToolButton* notes = student.classroomView()->button(ClassroomControl::Notes);
+    EXPECT_EQ(notes->property("notesImage").toString().toStdString(), "tbf_48x48_note.png");
+    ClassroomViewController& teacher = join("teacher");
+    teacher.context().liveConnection()->send_SetNotesPermissions(1);
+    ASSERT_TRUE(waitUntil([&] { return student.sidePanel().chat().notesDisabled(); }));
+    EXPECT_EQ(notes->property("notesImage").toString().toStdString(), "tbf_48x48_notes_disabled.png");
+    teacher.context().liveConnection()->send_SetNotesPermissions(0);
+    ASSERT_TRUE(waitUntil([&] { return !student.sidePanel().chat().notesDisabled(); }));
+    EXPECT_EQ(notes->property("notesImage").toString().toStdString(), "tbf_48x48_note.png");
+}
+
+}  // namespace
+}  // namespace veltrin::testing
