@@ -73,6 +73,7 @@ void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
 
 void ClassroomFeatures::end() {
     audio_->dropConnector();
+    sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
 }
 

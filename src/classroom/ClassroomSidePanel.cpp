@@ -103,6 +103,10 @@ void ClassroomSidePanel::toggleNotes() {
     notes_->toggle();
 }
 
+void ClassroomSidePanel::hideNotes() {
+    if (notes_) notes_->hide();
+}
+
 void ClassroomSidePanel::setNotesAccessVisible(bool visible) {
     notesAccessVisible_ = visible;
     if (notes_) notes_->updateControls(notesAccessVisible_);

@@ -55,6 +55,8 @@ signals:
 public:
     // The notes button: shows or hides the session-notes panel.
     void toggleNotes();
+    // The session ended: the notes panel, a window of its own, must not stay over the welcome area.
+    void hideNotes();
     // Whether the notes panel offers the button that enables or disables notes for the room.
     void setNotesAccessVisible(bool visible);
     bool notesAccessVisible() const { return notesAccessVisible_; }

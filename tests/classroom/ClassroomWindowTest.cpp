@@ -75,5 +75,16 @@ TEST_F(ClassroomWindow, TheNotesButtonShowsWhenNotesAreDisabled) {
     EXPECT_EQ(notes->property("notesImage").toString().toStdString(), "tbf_48x48_note.png");
 }
 
+// The welcome area comes back after a session; nothing of the classroom may float over it.
+TEST_F(ClassroomWindow, TearDownHidesTheNotesPanel) {
+    ClassroomViewController& student = join("student1");
+    student.classroomView()->button(ClassroomControl::Notes)->click();
+    auto* panel = student.view()->window()->findChild<NotesPanel*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    student.DisconnectAndHide();
+    EXPECT_FALSE(panel->isVisible());
+}
+
 }  // namespace
 }  // namespace veltrin::testing
