@@ -28,6 +28,13 @@ ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& v
       chat_(static_cast<TextChatSession&>(*this), static_cast<TextChatDisplay&>(*this), ui_),
       rows_(std::make_unique<ParticipantListModel>(model_)) {
     list_ = new ParticipantListView(*rows_, actions_);
+    // The private items of the participant menu follow the room's chat and notes switches.
+    list_->setMenuContextProvider([this] {
+        ParticipantMenuContext menu;
+        menu.notesAllowed = !chat_.notesDisabled();
+        menu.privateChatAllowed = chat_.chatStatus() == ChatStatusCode::AllAllowed;
+        return menu;
+    });
     listPanel_ = new ParticipantListPanel(model_, list_, view.participantsHolder());
     view.participantsHolder()->layout()->addWidget(listPanel_);
     chatView_ = new TextChatView(chat_, view.chatHolder());

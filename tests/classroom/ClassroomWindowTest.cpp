@@ -1,6 +1,7 @@
 // The classroom window after a real join on the reference server, as an attendee, an
 // administrator and a moderator see it: which controls they get and what those controls open.
 
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -11,6 +12,7 @@
 #include "classroom/ClassroomViewController.h"
 #include "classroom/chat/NotesPanel.h"
 #include "classroom/chat/TextChat.h"
+#include "classroom/participants/ParticipantListView.h"
 #include "session/OutgoingCommands.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/classroom/JoinDemoRoom.h"
@@ -73,6 +75,45 @@ TEST_F(ClassroomWindow, TheNotesButtonShowsWhenNotesAreDisabled) {
     teacher.context().liveConnection()->send_SetNotesPermissions(0);
     ASSERT_TRUE(waitUntil([&] { return !student.sidePanel().chat().notesDisabled(); }));
     EXPECT_EQ(notes->property("notesImage").toString().toStdString(), "tbf_48x48_note.png");
+}
+
+// An attendee's participant menu follows the room's chat and notes switches; a moderator's
+// does not.
+TEST_F(ClassroomWindow, TheParticipantMenuFollowsTheChatAndNotesSwitches) {
+    ClassroomViewController& student = join("student1");
+    ClassroomViewController& teacher = join("teacher");
+    ASSERT_TRUE(waitUntil([&] { return student.participants().users().size() == 2; }));
+    auto itemsFor = [](ClassroomViewController& c, int uid) {
+        QStringList items;
+        std::unique_ptr<QMenu> menu(c.sidePanel().listView()->buildMenu(uid, nullptr));
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) items << a->text();
+        return items;
+    };
+    const QString note = QStringLiteral("Send a Private Note");
+    const QString text = QStringLiteral("Send a Private Text Message");
+    EXPECT_TRUE(itemsFor(student, 101).contains(note));
+    EXPECT_TRUE(itemsFor(student, 101).contains(text));
+
+    OutgoingCommands* moderator = teacher.context().liveConnection();
+    moderator->send_SetNotesPermissions(1);
+    moderator->send_SetChatPermissions(ChatStatusCode::PublicOnly);
+    ASSERT_TRUE(waitUntil([&] {
+        const TextChat& chat = student.sidePanel().chat();
+        return chat.notesDisabled() && chat.chatStatus() == ChatStatusCode::PublicOnly;
+    }));
+    const QStringList restricted = itemsFor(student, 101);
+    EXPECT_FALSE(restricted.contains(note)) << restricted.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(restricted.contains(text)) << restricted.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(restricted.contains(QStringLiteral("Watch Live Video From User")));
+    const QStringList unrestricted = itemsFor(teacher, 102);
+    EXPECT_TRUE(unrestricted.contains(note));
+    EXPECT_TRUE(unrestricted.contains(text));
+
+    moderator->send_SetChatPermissions(ChatStatusCode::AllDisabled);
+    ASSERT_TRUE(waitUntil([&] { return student.sidePanel().chat().chatStatus() == ChatStatusCode::AllDisabled; }));
+    EXPECT_FALSE(itemsFor(student, 101).contains(text));
 }
 
 // The welcome area comes back after a session; nothing of the classroom may float over it.
