@@ -32,7 +32,9 @@ ClassroomView::ClassroomView(QWidget* parent)
       classroomName_(new QLabel(this)),
       sessionTime_(new QLabel(this)),
       status_(new QLabel(this)),
-      counters_(new QLabel(this)),
+      handsCounter_(new QLabel(this)),
+      yesCounter_(new QLabel(this)),
+      noCounter_(new QLabel(this)),
       position_(new QSlider(Qt::Horizontal, this)),
       volumes_(new ClassroomVolumeControls(this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
@@ -79,8 +81,9 @@ ClassroomView::ClassroomView(QWidget* parent)
     sessionTime_->setAccessibleName(tr("Session time"));
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setAccessibleName(tr("Connection status"));
-    counters_->setObjectName(QStringLiteral("counters"));
-    counters_->setAccessibleName(tr("Hands and answers"));
+    handsCounter_->setObjectName(QStringLiteral("handsCounter"));
+    yesCounter_->setObjectName(QStringLiteral("yesCounter"));
+    noCounter_->setObjectName(QStringLiteral("noCounter"));
     position_->setObjectName(QStringLiteral("positionSlider"));
     position_->setAccessibleName(tr("Playback position"));
     position_->setRange(0, 100);
@@ -94,7 +97,11 @@ ClassroomView::ClassroomView(QWidget* parent)
     labels->addSpacing(16);
     labels->addWidget(volumes_);
     labels->addStretch(1);
-    labels->addWidget(counters_);
+    labels->addWidget(handsCounter_);
+    labels->addSpacing(12);
+    labels->addWidget(yesCounter_);
+    labels->addSpacing(12);
+    labels->addWidget(noCounter_);
     labels->addSpacing(16);
     labels->addWidget(sessionTime_);
     labels->addSpacing(16);
@@ -197,13 +204,22 @@ void ClassroomView::setClassroomName(const QString& name) { classroomName_->setT
 void ClassroomView::setSessionTime(const QString& text) { sessionTime_->setText(text); }
 
 void ClassroomView::setCounters(int hands, int yes, int no) {
-    counters_->setText(QStringLiteral("Hands: %1   Yes: %2   No: %3").arg(hands).arg(yes).arg(no));
-    // Raised hands wait for the moderator: the counters stand out while there are any.
-    counters_->setStyleSheet(hands > 0 ? QStringLiteral("background-color: #ffe08a; border-radius: 3px; padding: 0 4px;")
-                                       : QString());
+    // The accessible name is the text itself: a fixed name would hide the values from screen readers.
+    auto show = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->setAccessibleName(text);
+    };
+    show(handsCounter_, QStringLiteral("Hands: %1").arg(hands));
+    show(yesCounter_, QStringLiteral("Yes: %1").arg(yes));
+    show(noCounter_, QStringLiteral("No: %1").arg(no));
+    // Raised hands wait for the moderator: their counter stands out while there are any.
+    handsCounter_->setStyleSheet(
+        hands > 0 ? QStringLiteral("background-color: #ffe08a; border-radius: 3px; padding: 0 4px;") : QString());
 }
 
-QString ClassroomView::countersText() const { return counters_->text(); }
+QString ClassroomView::countersText() const {
+    return QStringList{handsCounter_->text(), yesCounter_->text(), noCounter_->text()}.join(QStringLiteral("   "));
+}
 
 void ClassroomView::showHud(const QString& text) {
     hud_->setText(text);

@@ -116,7 +116,10 @@ private:
     QLabel* classroomName_;
     QLabel* sessionTime_;
     QLabel* status_;
-    QLabel* counters_;
+    // Separate labels, so that a screen reader reads each value and the highlight marks hands only.
+    QLabel* handsCounter_;
+    QLabel* yesCounter_;
+    QLabel* noCounter_;
     QSlider* position_;
     ClassroomVolumeControls* volumes_;
     QAction* positionAction_ = nullptr;

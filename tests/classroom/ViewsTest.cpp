@@ -1,5 +1,6 @@
 // The classroom window's views, toasts and full screen, without a connection.
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSlider>
@@ -136,6 +137,35 @@ TEST_F(Views, EveryToolBarButtonHasAnAccessibleName) {
     auto& c = make();
     for (int i = 0; i < static_cast<int>(ClassroomControl::Count); ++i)
         EXPECT_FALSE(c.classroomView()->button(static_cast<ClassroomControl>(i))->accessibleName().isEmpty()) << i;
+}
+
+// A screen reader reads each counter's value, and only raised hands stand out.
+TEST_F(Views, CountersReadTheirValuesAndOnlyHandsStandOut) {
+    auto& c = make();
+    auto counter = [&](const char* name) { return c.view()->findChild<QLabel*>(QString::fromLatin1(name)); };
+    auto read = [](QLabel* label) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        return iface != nullptr ? iface->text(QAccessible::Name) + QLatin1Char('|') + iface->text(QAccessible::Description)
+                                : QString();
+    };
+    struct Case {
+        int hands, yes, no;
+    };
+    for (const Case& k : {Case{0, 0, 0}, Case{2, 1, 0}, Case{0, 4, 7}}) {
+        c.classroomView()->setCounters(k.hands, k.yes, k.no);
+        const std::pair<const char*, QString> expected[] = {{"handsCounter", QStringLiteral("Hands: %1").arg(k.hands)},
+                                                            {"yesCounter", QStringLiteral("Yes: %1").arg(k.yes)},
+                                                            {"noCounter", QStringLiteral("No: %1").arg(k.no)}};
+        for (const auto& [name, text] : expected) {
+            QLabel* label = counter(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->text(), text) << name;
+            EXPECT_TRUE(read(label).contains(text)) << name << " reads " << read(label).toStdString();
+        }
+        EXPECT_EQ(!counter("handsCounter")->styleSheet().isEmpty(), k.hands > 0);
+        EXPECT_TRUE(counter("yesCounter")->styleSheet().isEmpty());
+        EXPECT_TRUE(counter("noCounter")->styleSheet().isEmpty());
+    }
 }
 
 }  // namespace
