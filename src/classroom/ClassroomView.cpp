@@ -50,6 +50,9 @@ ClassroomView::ClassroomView(QWidget* parent)
     toolBar->setObjectName(QStringLiteral("mainToolBar"));
     toolBar->setAccessibleName(tr("Classroom tools"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Qt leaves the arrow that shows the folded buttons unnamed.
+    if (auto* more = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More classroom tools"));
     auto add = [&](ClassroomControl c, const QString& text, const QString& name) {
         toolBar->addWidget(addButton(c, text, name));
     };

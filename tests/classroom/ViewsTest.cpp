@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "classroom/ClassroomViewController.h"
 #include "classroom/Toast.h"
 #include "classroom/chat/NotesPanel.h"
+#include "classroom/whiteboard/BoardControlsBar.h"
 #include "tests/classroom/FakeShell.h"
 
 namespace veltrin::testing {
@@ -165,6 +167,23 @@ TEST_F(Views, CountersReadTheirValuesAndOnlyHandsStandOut) {
         EXPECT_EQ(!counter("handsCounter")->styleSheet().isEmpty(), k.hands > 0);
         EXPECT_TRUE(counter("yesCounter")->styleSheet().isEmpty());
         EXPECT_TRUE(counter("noCounter")->styleSheet().isEmpty());
+    }
+}
+
+// The arrow that shows a tool bar's folded buttons is named like every other control.
+TEST_F(Views, EveryToolBarsExtensionButtonHasAName) {
+    auto& c = make();
+    // The whiteboard's controls come with its canvas, at the first board; one made here stands in.
+    BoardControlsBar boardControls;
+    QList<QToolBar*> bars = c.view()->findChildren<QToolBar*>();
+    bars += boardControls.findChildren<QToolBar*>();
+    EXPECT_EQ(bars.size(), 2);
+    for (QToolBar* bar : bars) {
+        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(extension, nullptr) << bar->objectName().toStdString();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(extension);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << bar->objectName().toStdString();
     }
 }
 
