@@ -118,6 +118,9 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
     case MenuTag::MotionNo:
         actions.acMotion(tag - 500);
         return true;
+    case MenuTag::Away:
+        actions.acAway();
+        return true;
     case MenuTag::ClearMotions:
         actions.acClearMotions();
         return true;

@@ -13,6 +13,7 @@
 #include "classroom/chat/NotesPanel.h"
 #include "classroom/chat/TextChat.h"
 #include "classroom/participants/ParticipantListView.h"
+#include "core/MenuRules.h"
 #include "session/OutgoingCommands.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/classroom/JoinDemoRoom.h"
@@ -114,6 +115,23 @@ TEST_F(ClassroomWindow, TheParticipantMenuFollowsTheChatAndNotesSwitches) {
     moderator->send_SetChatPermissions(ChatStatusCode::AllDisabled);
     ASSERT_TRUE(waitUntil([&] { return student.sidePanel().chat().chatStatus() == ChatStatusCode::AllDisabled; }));
     EXPECT_FALSE(itemsFor(student, 101).contains(text));
+}
+
+// Away is reached from the Actions menu, and the room sees it come and go.
+TEST_F(ClassroomWindow, TheAwayMenuItemTogglesTheOwnStatusForTheRoom) {
+    ClassroomViewController& student = join("student1");
+    ClassroomViewController& teacher = join("teacher");
+    auto statusOfStudent = [&] {
+        const TUserItem* user = teacher.participants().findUser(102);
+        return user != nullptr ? user->OnlineStatus : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return statusOfStudent() == 0; }));
+    ASSERT_TRUE(isMenuItemEnabled(MenuTag::Away, student.menuContext()));
+    student.performMenuCommand(MenuTag::Away);
+    EXPECT_TRUE(waitUntil([&] { return statusOfStudent() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return student.participants().getMe()->OnlineStatus == 1; }));
+    student.performMenuCommand(MenuTag::Away);
+    EXPECT_TRUE(waitUntil([&] { return statusOfStudent() == 0; }));
 }
 
 // The welcome area comes back after a session; nothing of the classroom may float over it.
