@@ -27,6 +27,11 @@ QLabel* placeholder(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+QString formatSessionTime(qint64 seconds) {
+    const qint64 minutes = seconds / 60;
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 ClassroomView::ClassroomView(QWidget* parent)
     : QWidget(parent),
       classroomName_(new QLabel(this)),
@@ -204,7 +209,11 @@ void ClassroomView::setPlaybackMode(bool playback) {
 void ClassroomView::setStatusText(const QString& text) { status_->setText(text); }
 QString ClassroomView::statusText() const { return status_->text(); }
 void ClassroomView::setClassroomName(const QString& name) { classroomName_->setText(name); }
-void ClassroomView::setSessionTime(const QString& text) { sessionTime_->setText(text); }
+void ClassroomView::setSessionTime(const QString& text) {
+    sessionTime_->setText(text);
+    // The name says what the label is; the description carries its value for screen readers.
+    sessionTime_->setAccessibleDescription(text);
+}
 
 void ClassroomView::setCounters(int hands, int yes, int no) {
     // The accessible name is the text itself: a fixed name would hide the values from screen readers.

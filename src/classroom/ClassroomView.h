@@ -48,6 +48,9 @@ inline constexpr int WebBrowser = 1;
 inline constexpr int SharedScreen = 2;
 }  // namespace ClassroomPage
 
+// The time in session as the classroom shows it, hours and minutes ("1:05").
+QString formatSessionTime(qint64 seconds);
+
 // The classroom's content in the main window: the main tool bar with its labels and counters, the
 // side panel (participants above the text chat) beside the main area with its three stacked views,
 // the heads-up panel shown while connecting, toasts and blinks. It shows what the controller tells

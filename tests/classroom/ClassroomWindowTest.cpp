@@ -1,6 +1,8 @@
 // The classroom window after a real join on the reference server, as an attendee, an
 // administrator and a moderator see it: which controls they get and what those controls open.
 
+#include <QAccessible>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -132,6 +134,28 @@ TEST_F(ClassroomWindow, TheAwayMenuItemTogglesTheOwnStatusForTheRoom) {
     ASSERT_TRUE(waitUntil([&] { return student.participants().getMe()->OnlineStatus == 1; }));
     student.performMenuCommand(MenuTag::Away);
     EXPECT_TRUE(waitUntil([&] { return statusOfStudent() == 0; }));
+}
+
+TEST(SessionTimeText, HoursAndMinutesInSession) {
+    const std::pair<qint64, const char*> cases[] = {{0, "0:00"},    {59, "0:00"},      {60, "0:01"},     {20 * 60 + 5, "0:20"},
+                                                     {3599, "0:59"}, {3600, "1:00"}, {10 * 3600 + 7 * 60, "10:07"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(formatSessionTime(seconds).toStdString(), text) << seconds;
+}
+
+// The time in session shows from the join, follows the session timer and goes with the session.
+TEST_F(ClassroomWindow, SessionTimeShowsWhileInSession) {
+    ClassroomViewController& student = join("student1");
+    auto* label = student.view()->findChild<QLabel*>(QStringLiteral("sessionTime"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "0:00");
+    label->clear();
+    student.onSessionTimer();
+    EXPECT_EQ(label->text().toStdString(), "0:00");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_TRUE((iface->text(QAccessible::Name) + iface->text(QAccessible::Description)).contains(QStringLiteral("0:00")));
+    student.DisconnectAndHide();
+    EXPECT_TRUE(label->text().isEmpty());
 }
 
 // The welcome area comes back after a session; nothing of the classroom may float over it.
