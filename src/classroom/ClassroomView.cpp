@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "classroom/Toast.h"
@@ -42,6 +44,8 @@ ClassroomView::ClassroomView(QWidget* parent)
       noCounter_(new QLabel(this)),
       position_(new QSlider(Qt::Horizontal, this)),
       volumes_(new ClassroomVolumeControls(this)),
+      toolBar_(new QToolBar(this)),
+      labelsRow_(new QWidget(this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidePanel_(new QWidget(splitter_)),
       participantsHolder_(new QWidget(sidePanel_)),
@@ -51,7 +55,7 @@ ClassroomView::ClassroomView(QWidget* parent)
       hud_(new QLabel(this)) {
     setObjectName(QStringLiteral("classroomView"));
 
-    auto* toolBar = new QToolBar(this);
+    QToolBar* toolBar = toolBar_;
     toolBar->setObjectName(QStringLiteral("mainToolBar"));
     toolBar->setAccessibleName(tr("Classroom tools"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -97,7 +101,8 @@ ClassroomView::ClassroomView(QWidget* parent)
     position_->setRange(0, 100);
     position_->setMaximumWidth(200);
 
-    auto* labels = new QHBoxLayout;
+    labelsRow_->setObjectName(QStringLiteral("labelsRow"));
+    auto* labels = new QHBoxLayout(labelsRow_);
     // Keeps the status text off the window's edges.
     labels->setContentsMargins(6, 0, 8, 0);
     labels->addWidget(classroomName_);
@@ -150,7 +155,7 @@ ClassroomView::ClassroomView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(toolBar);
-    layout->addLayout(labels);
+    layout->addWidget(labelsRow_);
     layout->addWidget(splitter_, 1);
 
     hud_->setObjectName(QStringLiteral("hudPanel"));
@@ -159,6 +164,13 @@ ClassroomView::ClassroomView(QWidget* parent)
     hud_->setStyleSheet(QStringLiteral(
         "background-color: rgba(20, 20, 20, 200); color: white; border-radius: 12px; font-size: 14px;"));
     hud_->hide();
+
+    // Enabled only in full screen, so that Escape keeps its other uses the rest of the time.
+    leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveFullScreen_->setContext(Qt::WidgetWithChildrenShortcut);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QShortcut::activated, this,
+            [this] { emit controlTriggered(ClassroomControl::FullScreen); });
 
     setPlaybackMode(false);
 }
@@ -263,7 +275,7 @@ void ClassroomView::showPage(int view) {
 
 int ClassroomView::visiblePage() const { return pages_->currentIndex(); }
 
-void ClassroomView::setFullScreenView(bool on) {
+void ClassroomView::setFullScreenView(bool on, bool animate) {
     if (on == fullScreen_) return;
     if (on) {
         storedSplit_ = splitter_->sizes();
@@ -273,6 +285,44 @@ void ClassroomView::setFullScreenView(bool on) {
         if (!storedSplit_.isEmpty()) splitter_->setSizes(storedSplit_);
     }
     fullScreen_ = on;
+    leaveFullScreen_->setEnabled(on);
+    setHeadersShown(!on, animate && isVisible());
+}
+
+void ClassroomView::setHeadersShown(bool shown, bool animate) {
+    constexpr int kFoldMs = 200;
+    delete headersAnimation_.data();
+    const QList<QWidget*> headers{toolBar_, labelsRow_};
+    auto settle = [headers, shown] {
+        for (QWidget* w : headers) {
+            w->setMaximumHeight(QWIDGETSIZE_MAX);
+            w->setVisible(shown);
+        }
+    };
+    if (!animate) {
+        settle();
+        return;
+    }
+    // One animation scales both rows' heights between 0 and their natural height.
+    QList<int> natural;
+    for (QWidget* w : headers) {
+        natural << w->sizeHint().height();
+        if (shown) {
+            w->setMaximumHeight(0);
+            w->show();
+        }
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(kFoldMs);
+    animation->setStartValue(shown ? 0.0 : 1.0);
+    animation->setEndValue(shown ? 1.0 : 0.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [headers, natural](const QVariant& value) {
+        for (int i = 0; i < headers.size(); ++i)
+            headers[i]->setMaximumHeight(static_cast<int>(natural[i] * value.toDouble()));
+    });
+    connect(animation, &QVariantAnimation::finished, this, settle);
+    headersAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ClassroomView::showToast(const QString& text, double seconds) {

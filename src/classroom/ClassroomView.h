@@ -10,7 +10,10 @@ class QAction;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class QShortcut;
+class QToolBar;
 class QToolButton;
+class QVariantAnimation;
 class QSlider;
 class QVBoxLayout;
 
@@ -95,9 +98,10 @@ public:
     void showPage(int view);
     int visiblePage() const;
 
-    // Full screen: the main area takes the whole view and the side panel hides; leaving restores
-    // the divider where it was.
-    void setFullScreenView(bool on);
+    // Full screen: the main area takes the whole view; the side panel hides at once and the tool
+    // bar with the labels' row folds away (over a moment when animated). Leaving restores the
+    // divider where it was. Escape leaves, since the Full screen button hides with the tool bar.
+    void setFullScreenView(bool on, bool animate);
     bool isFullScreenView() const { return fullScreen_; }
 
     void showToast(const QString& text, double seconds);
@@ -114,6 +118,8 @@ protected:
 private:
     QToolButton* addButton(ClassroomControl control, const QString& text, const QString& accessibleName);
     void placeOverlays();
+    // Folds the tool bar and the labels' row away or unfolds them, at once or animated.
+    void setHeadersShown(bool shown, bool animate);
 
     std::array<QToolButton*, static_cast<int>(ClassroomControl::Count)> buttons_{};
     QLabel* classroomName_;
@@ -126,6 +132,10 @@ private:
     QSlider* position_;
     ClassroomVolumeControls* volumes_;
     QAction* positionAction_ = nullptr;
+    QToolBar* toolBar_;
+    QWidget* labelsRow_;
+    QPointer<QVariantAnimation> headersAnimation_;
+    QShortcut* leaveFullScreen_ = nullptr;
     QSplitter* splitter_;
     QWidget* sidePanel_;
     QWidget* participantsHolder_;

@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QSlider>
 #include <QSplitter>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -15,6 +17,7 @@
 #include "classroom/chat/NotesPanel.h"
 #include "classroom/whiteboard/BoardControlsBar.h"
 #include "tests/classroom/FakeShell.h"
+#include "tests/support/ServerProcess.h"
 
 namespace veltrin::testing {
 namespace {
@@ -93,6 +96,44 @@ TEST_F(Views, SwitchingViewLeavesFullScreenFirst) {
     c.views().setView(ClassroomPage::WebBrowser);
     EXPECT_FALSE(c.isFullScreen());
     EXPECT_FALSE(c.view()->findChild<QWidget*>(QStringLiteral("sidePanel"))->isHidden());
+}
+
+// Full screen gives the main area the whole classroom view, tool bars included; animated, the
+// tool bars fold away over a moment instead of at once. Escape leaves.
+TEST_F(Views, FullScreenGivesTheMainAreaTheWholeView) {
+    auto& c = make();
+    QWidget* view = c.view();
+    auto* mainArea = view->findChild<QWidget*>(QStringLiteral("mainArea"));
+    auto* toolBar = view->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    auto* status = view->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    auto* side = view->findChild<QWidget*>(QStringLiteral("sidePanel"));
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        view->layout()->activate();
+        return QRect(mainArea->mapTo(view, QPoint(0, 0)), mainArea->size());
+    };
+    const QRect before = settled();
+    const QList<int> split = view->findChild<QSplitter*>()->sizes();
+    for (const bool animate : {false, true}) {
+        c.views().SetFullScreenView(true, animate);
+        EXPECT_TRUE(c.isFullScreen());
+        EXPECT_TRUE(side->isHidden());
+        EXPECT_EQ(toolBar->isHidden(), !animate) << "animate " << animate;
+        EXPECT_TRUE(waitUntil([&] { return toolBar->isHidden() && !status->isVisibleTo(view) && settled() == view->rect(); }))
+            << "animate " << animate;
+
+        c.views().SetFullScreenView(false, animate);
+        EXPECT_FALSE(c.isFullScreen());
+        EXPECT_FALSE(side->isHidden());
+        EXPECT_TRUE(waitUntil([&] { return settled() == before; })) << "animate " << animate;
+        EXPECT_EQ(view->findChild<QSplitter*>()->sizes(), split);
+    }
+
+    c.views().acFullScreen();
+    ASSERT_TRUE(c.isFullScreen());
+    QTest::keyClick(mainArea, Qt::Key_Escape);
+    EXPECT_FALSE(c.isFullScreen());
+    EXPECT_TRUE(waitUntil([&] { return !toolBar->isHidden() && settled() == before; }));
 }
 
 TEST_F(Views, AttendeeSwitchesLocallyWithAShortToast) {
