@@ -129,6 +129,7 @@ void MainMenu::buildActionsMenu(QMenuBar& bar) {
     addClassroomItem(actions, QStringLiteral("&Applause"), MenuTag::MotionClap);
     addClassroomItem(actions, QStringLiteral("&Yes"), MenuTag::MotionYes);
     addClassroomItem(actions, QStringLiteral("&No"), MenuTag::MotionNo);
+    addClassroomItem(actions, QStringLiteral("A&way"), MenuTag::Away);
     actions.addSeparator();
     addClassroomItem(actions, QStringLiteral("&Clear All Motions"), MenuTag::ClearMotions);
     actions.addSeparator();

@@ -73,6 +73,7 @@ void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
 
 void ClassroomFeatures::end() {
     audio_->dropConnector();
+    sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
 }
 
@@ -91,6 +92,7 @@ void ClassroomFeatures::applyMyControls() {
     in.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
     const MyControlStates st = computeMyControls(in);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
+    sidePanel_->setNotesAccessVisible(st.notesAccessVisible);
     if (!view_ || in.playback) return;
     using C = ClassroomControl;
     view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
@@ -102,7 +104,6 @@ void ClassroomFeatures::applyMyControls() {
         view_->setControlEnabled(c, st.moderatorToolsEnabled);
     view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
     view_->setControlEnabled(C::Breakout, st.breakoutRoomsEnabled);
-    view_->setControlVisible(C::Notes, st.notesAccessVisible);
 }
 
 // ---- what the user does
@@ -116,6 +117,9 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
     case MenuTag::MotionYes:
     case MenuTag::MotionNo:
         actions.acMotion(tag - 500);
+        return true;
+    case MenuTag::Away:
+        actions.acAway();
         return true;
     case MenuTag::ClearMotions:
         actions.acClearMotions();

@@ -1,7 +1,9 @@
 #include "ClassroomSidePanel.h"
 
+#include <QIcon>
 #include <QInputDialog>
 #include <QLayout>
+#include <QToolButton>
 
 #include "core/Resources.h"
 #include "core/UserInterface.h"
@@ -26,10 +28,18 @@ ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& v
       chat_(static_cast<TextChatSession&>(*this), static_cast<TextChatDisplay&>(*this), ui_),
       rows_(std::make_unique<ParticipantListModel>(model_)) {
     list_ = new ParticipantListView(*rows_, actions_);
+    // The private items of the participant menu follow the room's chat and notes switches.
+    list_->setMenuContextProvider([this] {
+        ParticipantMenuContext menu;
+        menu.notesAllowed = !chat_.notesDisabled();
+        menu.privateChatAllowed = chat_.chatStatus() == ChatStatusCode::AllAllowed;
+        return menu;
+    });
     listPanel_ = new ParticipantListPanel(model_, list_, view.participantsHolder());
     view.participantsHolder()->layout()->addWidget(listPanel_);
     chatView_ = new TextChatView(chat_, view.chatHolder());
     view.chatHolder()->layout()->addWidget(chatView_);
+    showNotesStatusOnButton();
 }
 
 ClassroomSidePanel::~ClassroomSidePanel() { delete notes_.data(); }
@@ -96,8 +106,25 @@ std::optional<std::string> ClassroomSidePanel::fullNameOf(int uid) const {
 
 void ClassroomSidePanel::toggleNotes() {
     if (!notes_) notes_ = new NotesPanel(chat_, view_.window());
-    notes_->updateControls(context_.ownUserType() >= 1000);
+    notes_->updateControls(notesAccessVisible_);
     notes_->toggle();
+}
+
+void ClassroomSidePanel::hideNotes() {
+    if (notes_) notes_->hide();
+}
+
+void ClassroomSidePanel::setNotesAccessVisible(bool visible) {
+    notesAccessVisible_ = visible;
+    if (notes_) notes_->updateControls(notesAccessVisible_);
+}
+
+void ClassroomSidePanel::showNotesStatusOnButton() {
+    QToolButton* button = view_.button(ClassroomControl::Notes);
+    const QString image = chat_.notesButtonIcon();
+    const QString path = resourcePath(ResourceFolder::Icons, image);
+    button->setIcon(path.isEmpty() ? QIcon() : QIcon(path));
+    button->setProperty("notesImage", image);
 }
 
 void ClassroomSidePanel::notesLogChanged() {
@@ -113,7 +140,8 @@ void ClassroomSidePanel::chatLineArrived() {
 void ClassroomSidePanel::blinkNotesButton() { view_.blinkControl(ClassroomControl::Notes); }
 void ClassroomSidePanel::chatControlsChanged() {
     chatView_->updateControls();
-    if (notes_) notes_->updateControls(context_.ownUserType() >= 1000);
+    showNotesStatusOnButton();
+    if (notes_) notes_->updateControls(notesAccessVisible_);
 }
 void ClassroomSidePanel::showToast(const QString& text, double seconds) {
     context_.Safe_DisplayToast(text.toStdString(), seconds);

@@ -55,6 +55,11 @@ signals:
 public:
     // The notes button: shows or hides the session-notes panel.
     void toggleNotes();
+    // The session ended: the notes panel, a window of its own, must not stay over the welcome area.
+    void hideNotes();
+    // Whether the notes panel offers the button that enables or disables notes for the room.
+    void setNotesAccessVisible(bool visible);
+    bool notesAccessVisible() const { return notesAccessVisible_; }
 
     // At every (re)join.
     void resetForJoin(int localUid, int localUserType, bool playback);
@@ -93,6 +98,8 @@ private:
     void showToast(const QString& text, double seconds) override;
     std::optional<QString> askForText(const QString& prompt) override;
 
+    void showNotesStatusOnButton();
+
     SessionContext& context_;
     UserInterface& ui_;
     ClassroomView& view_;
@@ -105,6 +112,7 @@ private:
     TextChatView* chatView_ = nullptr;
     // Parented to the main window, which may go first at shutdown.
     QPointer<NotesPanel> notes_;
+    bool notesAccessVisible_ = false;
 };
 
 }  // namespace veltrin

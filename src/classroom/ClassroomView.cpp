@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "classroom/Toast.h"
@@ -27,14 +29,23 @@ QLabel* placeholder(const QString& text, QWidget* parent) {
 
 }  // namespace
 
+QString formatSessionTime(qint64 seconds) {
+    const qint64 minutes = seconds / 60;
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 ClassroomView::ClassroomView(QWidget* parent)
     : QWidget(parent),
       classroomName_(new QLabel(this)),
       sessionTime_(new QLabel(this)),
       status_(new QLabel(this)),
-      counters_(new QLabel(this)),
+      handsCounter_(new QLabel(this)),
+      yesCounter_(new QLabel(this)),
+      noCounter_(new QLabel(this)),
       position_(new QSlider(Qt::Horizontal, this)),
       volumes_(new ClassroomVolumeControls(this)),
+      toolBar_(new QToolBar(this)),
+      labelsRow_(new QWidget(this)),
       splitter_(new QSplitter(Qt::Horizontal, this)),
       sidePanel_(new QWidget(splitter_)),
       participantsHolder_(new QWidget(sidePanel_)),
@@ -44,10 +55,13 @@ ClassroomView::ClassroomView(QWidget* parent)
       hud_(new QLabel(this)) {
     setObjectName(QStringLiteral("classroomView"));
 
-    auto* toolBar = new QToolBar(this);
+    QToolBar* toolBar = toolBar_;
     toolBar->setObjectName(QStringLiteral("mainToolBar"));
     toolBar->setAccessibleName(tr("Classroom tools"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Qt leaves the arrow that shows the folded buttons unnamed.
+    if (auto* more = toolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More classroom tools"));
     auto add = [&](ClassroomControl c, const QString& text, const QString& name) {
         toolBar->addWidget(addButton(c, text, name));
     };
@@ -79,14 +93,16 @@ ClassroomView::ClassroomView(QWidget* parent)
     sessionTime_->setAccessibleName(tr("Session time"));
     status_->setObjectName(QStringLiteral("statusLabel"));
     status_->setAccessibleName(tr("Connection status"));
-    counters_->setObjectName(QStringLiteral("counters"));
-    counters_->setAccessibleName(tr("Hands and answers"));
+    handsCounter_->setObjectName(QStringLiteral("handsCounter"));
+    yesCounter_->setObjectName(QStringLiteral("yesCounter"));
+    noCounter_->setObjectName(QStringLiteral("noCounter"));
     position_->setObjectName(QStringLiteral("positionSlider"));
     position_->setAccessibleName(tr("Playback position"));
     position_->setRange(0, 100);
     position_->setMaximumWidth(200);
 
-    auto* labels = new QHBoxLayout;
+    labelsRow_->setObjectName(QStringLiteral("labelsRow"));
+    auto* labels = new QHBoxLayout(labelsRow_);
     // Keeps the status text off the window's edges.
     labels->setContentsMargins(6, 0, 8, 0);
     labels->addWidget(classroomName_);
@@ -94,7 +110,11 @@ ClassroomView::ClassroomView(QWidget* parent)
     labels->addSpacing(16);
     labels->addWidget(volumes_);
     labels->addStretch(1);
-    labels->addWidget(counters_);
+    labels->addWidget(handsCounter_);
+    labels->addSpacing(12);
+    labels->addWidget(yesCounter_);
+    labels->addSpacing(12);
+    labels->addWidget(noCounter_);
     labels->addSpacing(16);
     labels->addWidget(sessionTime_);
     labels->addSpacing(16);
@@ -135,7 +155,7 @@ ClassroomView::ClassroomView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(toolBar);
-    layout->addLayout(labels);
+    layout->addWidget(labelsRow_);
     layout->addWidget(splitter_, 1);
 
     hud_->setObjectName(QStringLiteral("hudPanel"));
@@ -144,6 +164,13 @@ ClassroomView::ClassroomView(QWidget* parent)
     hud_->setStyleSheet(QStringLiteral(
         "background-color: rgba(20, 20, 20, 200); color: white; border-radius: 12px; font-size: 14px;"));
     hud_->hide();
+
+    // Enabled only in full screen, so that Escape keeps its other uses the rest of the time.
+    leaveFullScreen_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveFullScreen_->setContext(Qt::WidgetWithChildrenShortcut);
+    leaveFullScreen_->setEnabled(false);
+    connect(leaveFullScreen_, &QShortcut::activated, this,
+            [this] { emit controlTriggered(ClassroomControl::FullScreen); });
 
     setPlaybackMode(false);
 }
@@ -194,16 +221,29 @@ void ClassroomView::setPlaybackMode(bool playback) {
 void ClassroomView::setStatusText(const QString& text) { status_->setText(text); }
 QString ClassroomView::statusText() const { return status_->text(); }
 void ClassroomView::setClassroomName(const QString& name) { classroomName_->setText(name); }
-void ClassroomView::setSessionTime(const QString& text) { sessionTime_->setText(text); }
-
-void ClassroomView::setCounters(int hands, int yes, int no) {
-    counters_->setText(QStringLiteral("Hands: %1   Yes: %2   No: %3").arg(hands).arg(yes).arg(no));
-    // Raised hands wait for the moderator: the counters stand out while there are any.
-    counters_->setStyleSheet(hands > 0 ? QStringLiteral("background-color: #ffe08a; border-radius: 3px; padding: 0 4px;")
-                                       : QString());
+void ClassroomView::setSessionTime(const QString& text) {
+    sessionTime_->setText(text);
+    // The name says what the label is; the description carries its value for screen readers.
+    sessionTime_->setAccessibleDescription(text);
 }
 
-QString ClassroomView::countersText() const { return counters_->text(); }
+void ClassroomView::setCounters(int hands, int yes, int no) {
+    // The accessible name is the text itself: a fixed name would hide the values from screen readers.
+    auto show = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->setAccessibleName(text);
+    };
+    show(handsCounter_, QStringLiteral("Hands: %1").arg(hands));
+    show(yesCounter_, QStringLiteral("Yes: %1").arg(yes));
+    show(noCounter_, QStringLiteral("No: %1").arg(no));
+    // Raised hands wait for the moderator: their counter stands out while there are any.
+    handsCounter_->setStyleSheet(
+        hands > 0 ? QStringLiteral("background-color: #ffe08a; border-radius: 3px; padding: 0 4px;") : QString());
+}
+
+QString ClassroomView::countersText() const {
+    return QStringList{handsCounter_->text(), yesCounter_->text(), noCounter_->text()}.join(QStringLiteral("   "));
+}
 
 void ClassroomView::showHud(const QString& text) {
     hud_->setText(text);
@@ -235,7 +275,7 @@ void ClassroomView::showPage(int view) {
 
 int ClassroomView::visiblePage() const { return pages_->currentIndex(); }
 
-void ClassroomView::setFullScreenView(bool on) {
+void ClassroomView::setFullScreenView(bool on, bool animate) {
     if (on == fullScreen_) return;
     if (on) {
         storedSplit_ = splitter_->sizes();
@@ -245,6 +285,44 @@ void ClassroomView::setFullScreenView(bool on) {
         if (!storedSplit_.isEmpty()) splitter_->setSizes(storedSplit_);
     }
     fullScreen_ = on;
+    leaveFullScreen_->setEnabled(on);
+    setHeadersShown(!on, animate && isVisible());
+}
+
+void ClassroomView::setHeadersShown(bool shown, bool animate) {
+    constexpr int kFoldMs = 200;
+    delete headersAnimation_.data();
+    const QList<QWidget*> headers{toolBar_, labelsRow_};
+    auto settle = [headers, shown] {
+        for (QWidget* w : headers) {
+            w->setMaximumHeight(QWIDGETSIZE_MAX);
+            w->setVisible(shown);
+        }
+    };
+    if (!animate) {
+        settle();
+        return;
+    }
+    // One animation scales both rows' heights between 0 and their natural height.
+    QList<int> natural;
+    for (QWidget* w : headers) {
+        natural << w->sizeHint().height();
+        if (shown) {
+            w->setMaximumHeight(0);
+            w->show();
+        }
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(kFoldMs);
+    animation->setStartValue(shown ? 0.0 : 1.0);
+    animation->setEndValue(shown ? 1.0 : 0.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [headers, natural](const QVariant& value) {
+        for (int i = 0; i < headers.size(); ++i)
+            headers[i]->setMaximumHeight(static_cast<int>(natural[i] * value.toDouble()));
+    });
+    connect(animation, &QVariantAnimation::finished, this, settle);
+    headersAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ClassroomView::showToast(const QString& text, double seconds) {

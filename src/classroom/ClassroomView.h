@@ -10,7 +10,10 @@ class QAction;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class QShortcut;
+class QToolBar;
 class QToolButton;
+class QVariantAnimation;
 class QSlider;
 class QVBoxLayout;
 
@@ -47,6 +50,9 @@ inline constexpr int Whiteboard = 0;
 inline constexpr int WebBrowser = 1;
 inline constexpr int SharedScreen = 2;
 }  // namespace ClassroomPage
+
+// The time in session as the classroom shows it, hours and minutes ("1:05").
+QString formatSessionTime(qint64 seconds);
 
 // The classroom's content in the main window: the main tool bar with its labels and counters, the
 // side panel (participants above the text chat) beside the main area with its three stacked views,
@@ -92,9 +98,10 @@ public:
     void showPage(int view);
     int visiblePage() const;
 
-    // Full screen: the main area takes the whole view and the side panel hides; leaving restores
-    // the divider where it was.
-    void setFullScreenView(bool on);
+    // Full screen: the main area takes the whole view; the side panel hides at once and the tool
+    // bar with the labels' row folds away (over a moment when animated). Leaving restores the
+    // divider where it was. Escape leaves, since the Full screen button hides with the tool bar.
+    void setFullScreenView(bool on, bool animate);
     bool isFullScreenView() const { return fullScreen_; }
 
     void showToast(const QString& text, double seconds);
@@ -111,15 +118,24 @@ protected:
 private:
     QToolButton* addButton(ClassroomControl control, const QString& text, const QString& accessibleName);
     void placeOverlays();
+    // Folds the tool bar and the labels' row away or unfolds them, at once or animated.
+    void setHeadersShown(bool shown, bool animate);
 
     std::array<QToolButton*, static_cast<int>(ClassroomControl::Count)> buttons_{};
     QLabel* classroomName_;
     QLabel* sessionTime_;
     QLabel* status_;
-    QLabel* counters_;
+    // Separate labels, so that a screen reader reads each value and the highlight marks hands only.
+    QLabel* handsCounter_;
+    QLabel* yesCounter_;
+    QLabel* noCounter_;
     QSlider* position_;
     ClassroomVolumeControls* volumes_;
     QAction* positionAction_ = nullptr;
+    QToolBar* toolBar_;
+    QWidget* labelsRow_;
+    QPointer<QVariantAnimation> headersAnimation_;
+    QShortcut* leaveFullScreen_ = nullptr;
     QSplitter* splitter_;
     QWidget* sidePanel_;
     QWidget* participantsHolder_;

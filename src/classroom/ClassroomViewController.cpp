@@ -196,6 +196,7 @@ void ClassroomViewController::joinedVirtualRoom() {
     }
 
     if (context_.isLive()) {
+        if (view_) view_->setSessionTime(formatSessionTime(0));
         sessionTimer_.start();
         features_->startLive();
     }
@@ -205,6 +206,7 @@ void ClassroomViewController::onSessionTimer() {
     context_.setToastsSuppressed(false);
     if (!enterTimeStamp_.isValid()) return;
     const qint64 seconds = enterTimeStamp_.secsTo(QDateTime::currentDateTime());
+    if (view_) view_->setSessionTime(formatSessionTime(seconds));
     if (seconds >= 120)
         context_.Safe_DisplayToast("In this session for " + std::to_string(seconds / 60) + " minutes", 2.0);
 }
@@ -295,6 +297,7 @@ void ClassroomViewController::DisconnectAndHide() {
     enterTimeStamp_ = QDateTime();
     joined_ = false;
     sessionTimer_.stop();
+    if (view_) view_->setSessionTime(QString());
     views_->SetFullScreenView(false, false);
     delegate_.classroomRemoveView(true);
 }

@@ -39,9 +39,9 @@ void ClassroomViews::showWhiteboardIfChosen() {
     if (current_ == ClassroomPage::Whiteboard) setView(ClassroomPage::Whiteboard);
 }
 
-void ClassroomViews::SetFullScreenView(bool on, bool) {
+void ClassroomViews::SetFullScreenView(bool on, bool animate) {
     fullScreen_ = on;
-    if (view_) view_->setFullScreenView(on);
+    if (view_) view_->setFullScreenView(on, animate);
 }
 
 void ClassroomViews::reset() {

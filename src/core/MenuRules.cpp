@@ -13,6 +13,7 @@ bool isMenuItemEnabled(int tag, const MenuContext& c) {
     if (tag == 303) return c.ownWebcamButtonEnabled;
     if (tag >= 501 && tag <= 516) return c.classroomExists;
     if (tag >= 520 && tag <= 522) return moderator;
+    if (tag == 530) return c.liveMode;
     if (tag == 701 || tag == 702) return true;
     if (tag >= 703 && tag <= 705) return moderator;
     if (tag == 706) return c.liveMode;

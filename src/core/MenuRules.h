@@ -51,6 +51,8 @@ inline constexpr int MotionNo = 516;
 inline constexpr int ClearMotions = 520;
 inline constexpr int PingWithSound = 521;
 inline constexpr int PingSilent = 522;
+// Away and back: the own online status, for everybody in a live session
+inline constexpr int Away = 530;
 // Audio menu
 inline constexpr int AudioTest = 701;
 inline constexpr int AudioSettings = 702;

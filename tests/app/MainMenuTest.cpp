@@ -28,7 +28,7 @@ TEST(MainMenuTest, CarriesEveryTagOnceAndGroupsTheSessionItems) {
     for (const QAction* action : allTaggedActions(menu)) tags.insert(*MainMenu::tagOf(*action));
 
     const std::vector<int> expected{1,   2,   3,   5,   6,   7,   8,   9,   10,  11,  14,  201, 202, 203, 204, 205, 206,
-                                    301, 302, 304, 305, 501, 502, 504, 508, 516, 520, 521, 522, 701, 702, 703, 704, 705,
+                                    301, 302, 304, 305, 501, 502, 504, 508, 516, 520, 521, 522, 530, 701, 702, 703, 704, 705,
                                     706, 801, 802, 16000, 32000, 64000, 128000, 256000};
     for (const int tag : expected) EXPECT_EQ(tags.count(tag), 1u) << tag;
     // Quit, Help, About and the unthrottled speed share the always-enabled tag 0.

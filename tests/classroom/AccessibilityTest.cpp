@@ -96,8 +96,6 @@ TEST_F(Accessibility, EveryControlHasAName) {
             qobject_cast<QLineEdit*>(w) == nullptr && qobject_cast<QComboBox*>(w) == nullptr &&
             qobject_cast<QAbstractItemView*>(w) == nullptr && qobject_cast<QToolBar*>(w) == nullptr)
             continue;
-        // A tool bar's own extension arrow is Qt's, and named by Qt.
-        if (w->objectName() == QLatin1String("qt_toolbar_ext_button")) continue;
         ++checked;
         if (accessibleName(w).trimmed().isEmpty())
             unnamed << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();

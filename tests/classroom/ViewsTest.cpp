@@ -1,9 +1,13 @@
 // The classroom window's views, toasts and full screen, without a connection.
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QSlider>
 #include <QSplitter>
+#include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -11,7 +15,9 @@
 #include "classroom/ClassroomViewController.h"
 #include "classroom/Toast.h"
 #include "classroom/chat/NotesPanel.h"
+#include "classroom/whiteboard/BoardControlsBar.h"
 #include "tests/classroom/FakeShell.h"
+#include "tests/support/ServerProcess.h"
 
 namespace veltrin::testing {
 namespace {
@@ -92,6 +98,44 @@ TEST_F(Views, SwitchingViewLeavesFullScreenFirst) {
     EXPECT_FALSE(c.view()->findChild<QWidget*>(QStringLiteral("sidePanel"))->isHidden());
 }
 
+// Full screen gives the main area the whole classroom view, tool bars included; animated, the
+// tool bars fold away over a moment instead of at once. Escape leaves.
+TEST_F(Views, FullScreenGivesTheMainAreaTheWholeView) {
+    auto& c = make();
+    QWidget* view = c.view();
+    auto* mainArea = view->findChild<QWidget*>(QStringLiteral("mainArea"));
+    auto* toolBar = view->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    auto* status = view->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    auto* side = view->findChild<QWidget*>(QStringLiteral("sidePanel"));
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        view->layout()->activate();
+        return QRect(mainArea->mapTo(view, QPoint(0, 0)), mainArea->size());
+    };
+    const QRect before = settled();
+    const QList<int> split = view->findChild<QSplitter*>()->sizes();
+    for (const bool animate : {false, true}) {
+        c.views().SetFullScreenView(true, animate);
+        EXPECT_TRUE(c.isFullScreen());
+        EXPECT_TRUE(side->isHidden());
+        EXPECT_EQ(toolBar->isHidden(), !animate) << "animate " << animate;
+        EXPECT_TRUE(waitUntil([&] { return toolBar->isHidden() && !status->isVisibleTo(view) && settled() == view->rect(); }))
+            << "animate " << animate;
+
+        c.views().SetFullScreenView(false, animate);
+        EXPECT_FALSE(c.isFullScreen());
+        EXPECT_FALSE(side->isHidden());
+        EXPECT_TRUE(waitUntil([&] { return settled() == before; })) << "animate " << animate;
+        EXPECT_EQ(view->findChild<QSplitter*>()->sizes(), split);
+    }
+
+    c.views().acFullScreen();
+    ASSERT_TRUE(c.isFullScreen());
+    QTest::keyClick(mainArea, Qt::Key_Escape);
+    EXPECT_FALSE(c.isFullScreen());
+    EXPECT_TRUE(waitUntil([&] { return !toolBar->isHidden() && settled() == before; }));
+}
+
 TEST_F(Views, AttendeeSwitchesLocallyWithAShortToast) {
     auto& c = make();
     c.onSessionTimer();
@@ -136,6 +180,52 @@ TEST_F(Views, EveryToolBarButtonHasAnAccessibleName) {
     auto& c = make();
     for (int i = 0; i < static_cast<int>(ClassroomControl::Count); ++i)
         EXPECT_FALSE(c.classroomView()->button(static_cast<ClassroomControl>(i))->accessibleName().isEmpty()) << i;
+}
+
+// A screen reader reads each counter's value, and only raised hands stand out.
+TEST_F(Views, CountersReadTheirValuesAndOnlyHandsStandOut) {
+    auto& c = make();
+    auto counter = [&](const char* name) { return c.view()->findChild<QLabel*>(QString::fromLatin1(name)); };
+    auto read = [](QLabel* label) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        return iface != nullptr ? iface->text(QAccessible::Name) + QLatin1Char('|') + iface->text(QAccessible::Description)
+                                : QString();
+    };
+    struct Case {
+        int hands, yes, no;
+    };
+    for (const Case& k : {Case{0, 0, 0}, Case{2, 1, 0}, Case{0, 4, 7}}) {
+        c.classroomView()->setCounters(k.hands, k.yes, k.no);
+        const std::pair<const char*, QString> expected[] = {{"handsCounter", QStringLiteral("Hands: %1").arg(k.hands)},
+                                                            {"yesCounter", QStringLiteral("Yes: %1").arg(k.yes)},
+                                                            {"noCounter", QStringLiteral("No: %1").arg(k.no)}};
+        for (const auto& [name, text] : expected) {
+            QLabel* label = counter(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(label->text(), text) << name;
+            EXPECT_TRUE(read(label).contains(text)) << name << " reads " << read(label).toStdString();
+        }
+        EXPECT_EQ(!counter("handsCounter")->styleSheet().isEmpty(), k.hands > 0);
+        EXPECT_TRUE(counter("yesCounter")->styleSheet().isEmpty());
+        EXPECT_TRUE(counter("noCounter")->styleSheet().isEmpty());
+    }
+}
+
+// The arrow that shows a tool bar's folded buttons is named like every other control.
+TEST_F(Views, EveryToolBarsExtensionButtonHasAName) {
+    auto& c = make();
+    // The whiteboard's controls come with its canvas, at the first board; one made here stands in.
+    BoardControlsBar boardControls;
+    QList<QToolBar*> bars = c.view()->findChildren<QToolBar*>();
+    bars += boardControls.findChildren<QToolBar*>();
+    EXPECT_EQ(bars.size(), 2);
+    for (QToolBar* bar : bars) {
+        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(extension, nullptr) << bar->objectName().toStdString();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(extension);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << bar->objectName().toStdString();
+    }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ struct MyControlStates {
     bool breakoutRoomsEnabled = false;
     // Whiteboard selector, toggle-markup, rotate left and right.
     bool boardControlsEnabled = false;
+    // The notes panel's button that enables or disables notes for the room; the Notes button
+    // itself shows for everybody.
     bool notesAccessVisible = false;
     bool whiteboardToolBarVisible = false;
     bool presentationBarVisible = false;

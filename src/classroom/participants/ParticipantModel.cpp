@@ -46,6 +46,7 @@ int compareParticipants(SortOrder order, const TUserItem& a, const TUserItem& b)
 
 void ParticipantModel::reset() {
     users_.clear();
+    connections_.clear();
     handsCount_ = positiveCount_ = negativeCount_ = 0;
     sortOrder_ = SortOrder::Unsorted;
     voiceAllowed_ = boardAllowed_ = videoAllowed_ = breakoutRoomsAllowed_ = false;
@@ -88,6 +89,11 @@ void ParticipantModel::setSortOrder(SortOrder order) {
 }
 
 void ParticipantModel::Safe_AddUserItem(const TUserItem& item) {
+    std::vector<double>& logins = connections_[item.UID];
+    if (std::find(logins.begin(), logins.end(), item.LocalLoginDateTime) == logins.end()) {
+        logins.push_back(item.LocalLoginDateTime);
+        std::sort(logins.begin(), logins.end());
+    }
     if (TUserItem* existing = find(item.UID)) {
         *existing = item;
         return;
@@ -96,6 +102,12 @@ void ParticipantModel::Safe_AddUserItem(const TUserItem& item) {
 }
 
 void ParticipantModel::Safe_RemoveUserItem(int uid) {
+    // A leave comes from the older connection of a user on two: the newer one stays.
+    if (const auto it = connections_.find(uid); it != connections_.end() && it->second.size() > 1) {
+        it->second.erase(it->second.begin());
+        return;
+    }
+    connections_.erase(uid);
     std::erase_if(users_, [uid](const TUserItem& u) { return u.UID == uid; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,7 +121,11 @@ public:
     void setSortOrder(SortOrder order);
 
     // ---- entry points
-    // A participant announced again replaces the earlier entry, so a reconnecting user never shows twice.
+    // A participant announced again replaces the earlier entry, so a reconnecting user never shows
+    // twice. The model counts each uid's connections, known by their login time, and a leave ends
+    // one of them: a rejoining user whose new announcement arrives before the old connection's
+    // leave stays listed. The same connection announced again (in the participant list answer,
+    // say) is still one connection.
     void Safe_AddUserItem(const TUserItem& item) override;
     void Safe_RemoveUserItem(int uid) override;
     void Safe_UpdateUserListView(bool resort) override;
@@ -147,6 +152,8 @@ private:
 
     ParticipantModelHost& host_;
     std::vector<TUserItem> users_;
+    // The login times of each listed uid's connections, oldest first.
+    std::map<int, std::vector<double>> connections_;
     int localUid_ = 0;
     int localUserType_ = 0;
     bool playback_ = false;

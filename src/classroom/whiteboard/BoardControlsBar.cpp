@@ -33,6 +33,7 @@ BoardControlsBar::BoardControlsBar(QWidget* parent)
     layout->addWidget(selector_);
     buttons_->setObjectName(QStringLiteral("whiteboardTopButtons"));
     buttons_->setAccessibleName(tr("Whiteboard controls"));
+    if (auto* more = buttons_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) more->setAccessibleName(tr("More whiteboard controls"));
     buttons_->setFloatable(false);
     buttons_->setMovable(false);
     layout->addWidget(buttons_, 1);

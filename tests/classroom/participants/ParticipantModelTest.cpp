@@ -42,6 +42,45 @@ TEST_F(ParticipantModelTest, AddReplacesAnnouncedAgainAndRemoveDropsOnlyThatUser
     EXPECT_EQ(model.caption(), "Attendees [2]");
 }
 
+// A rejoining participant has two connections for a moment: the new one's announcement and the
+// old one's leave may come in either order, and neither order may lose them. A connection is known
+// by its login time, so the same connection listed again stays one connection.
+TEST_F(ParticipantModelTest, RejoiningInEitherOrderKeepsThePresentParticipant) {
+    TUserItem rejoined = user(20, "Bob rejoined");
+    rejoined.LocalLoginDateTime = 46000.5;
+    enum Event { Join, Leave, ListedAgain };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<bool> presentAfterEach;
+    };
+    const Case cases[] = {
+        {"new join before old leave", {Join, Leave, Leave}, {true, true, false}},
+        {"old leave before new join", {Leave, Join, Leave}, {false, true, false}},
+        {"new join listed again", {Join, ListedAgain, Leave, Leave}, {true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        model.reset();
+        model.Safe_AddUserItem(user(kMe, "Me"));
+        model.Safe_AddUserItem(user(20, "bob"));
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            if (c.events[i] == Leave)
+                model.Safe_RemoveUserItem(20);
+            else
+                model.Safe_AddUserItem(rejoined);
+            EXPECT_EQ(model.findUser(20) != nullptr, c.presentAfterEach[i]) << c.what << ", event " << i;
+        }
+        EXPECT_EQ(order(), std::vector<int>{kMe}) << c.what;
+    }
+    // The one left is shown as most recently announced.
+    model.reset();
+    model.Safe_AddUserItem(user(20, "bob"));
+    model.Safe_AddUserItem(rejoined);
+    model.Safe_RemoveUserItem(20);
+    ASSERT_NE(model.findUser(20), nullptr);
+    EXPECT_EQ(u(20).FullName, "Bob rejoined");
+}
+
 TEST_F(ParticipantModelTest, MotionCountersFollowTakeBackAndServerHands) {
     model.Safe_UpdateMotionStatus(20, Motion::Hand);
     EXPECT_EQ(model.handsCount(), 1);
