@@ -37,9 +37,6 @@ public:
     void Safe_NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk) override {
         post([=](AudioFeature& f) { f.NotifyAudioStatusChange(code, playbackOk, microphoneOk); });
     }
-    void setMicPeak(int peak) override {
-        post([=](AudioFeature& f) { f.setMicPeak(peak); });
-    }
     void setWavPeak(int peak) override {
         post([=](AudioFeature& f) { f.setWavPeak(peak); });
     }
@@ -222,11 +219,6 @@ void AudioFeature::setMicImage(const char* image) {
     host_.setMicButton(image);
 }
 
-void AudioFeature::setMicPeak(int peak) {
-    micPeak_ = peak;
-    micPeakAge_ = 0;
-}
-
 void AudioFeature::setWavPeak(int peak) {
     // Up to five speakers report between two refreshes; the bar shows the loudest of them.
     wavPeak_ = wavPeakAge_ == 0 ? std::max(wavPeak_, peak) : peak;
@@ -340,8 +332,8 @@ void AudioFeature::updateLevelTimer() {
     const bool soundRuns = playback_ ? bool(recordingPlayerVolume_)
                                      : link_ != nullptr && wantConnected_ && audioState_ == audio::kAudioConnected;
     if (soundRuns == levelTimer_.isActive()) return;
-    micPeak_ = wavPeak_ = 0;
-    micPeakAge_ = wavPeakAge_ = 0;
+    wavPeak_ = 0;
+    wavPeakAge_ = 0;
     if (soundRuns) {
         levelTimer_.start();
     } else {
@@ -351,11 +343,12 @@ void AudioFeature::updateLevelTimer() {
 }
 
 void AudioFeature::refreshLevels() {
+    // The microphone reports every block while it runs and 0 when it stops, so its latest peak
+    // is always current; only the players' reports are posted and can go stale.
+    const audio::AudioConnector* c = playback_ ? nullptr : connector();
     if (controls_)
-        controls_->showLevels(wavPeakAge_ < kLevelHoldRefreshes ? wavPeak_ : 0,
-                              micPeakAge_ < kLevelHoldRefreshes ? micPeak_ : 0);
+        controls_->showLevels(wavPeakAge_ < kLevelHoldRefreshes ? wavPeak_ : 0, c ? c->micPeak() : 0);
     wavPeakAge_ = std::min(wavPeakAge_ + 1, kLevelHoldRefreshes);
-    micPeakAge_ = std::min(micPeakAge_ + 1, kLevelHoldRefreshes);
 }
 
 // ---- the setup test

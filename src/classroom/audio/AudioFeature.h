@@ -101,7 +101,6 @@ public:
 
     // Safe_NotifyAudioStatusChange:Out:In:, on the main thread.
     void NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk);
-    void setMicPeak(int peak);
     void setWavPeak(int peak);
     // The stored device of that direction no longer exists: the default device is stored instead.
     void storedDeviceReset(bool input);
@@ -112,7 +111,6 @@ public:
     bool hasConnector() const { return link_ != nullptr; }
     audio::AudioConnector* connector() const;
     const std::string& micImage() const { return micImage_; }
-    int micPeak() const { return micPeak_; }
     int wavPeak() const { return wavPeak_; }
     AudioSetupWindow* setupWindow() const;
     // Where the setup test lists devices from; the sound system's lists unless a test sets others.
@@ -146,9 +144,7 @@ private:
     // counts as reported.
     bool lossReported_ = true;
     std::string micImage_;
-    int micPeak_ = 0;
     int wavPeak_ = 0;
-    int micPeakAge_ = 0;
     int wavPeakAge_ = 0;
     bool playback_ = false;
     std::function<void(int)> recordingPlayerVolume_;
