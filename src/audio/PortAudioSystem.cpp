@@ -10,6 +10,7 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/MonoStream.h"
+#include "audio/SoundLibraryMessages.h"
 #include "wire/Log.h"
 
 namespace veltrin::audio {
@@ -44,6 +45,8 @@ int initialiseWithTimeout() {
 }  // namespace
 
 PortAudioSession::PortAudioSession() {
+    // Before PortAudio's first start, whose device probing is what prints.
+    routeSoundLibraryMessagesToLog();
     std::lock_guard lock(initialisationMutex());
     if (initialisationHung) {
         error_ = paTimedOut;
