@@ -154,8 +154,17 @@ void AudioFeature::connectFinished(int result) {
         link_->connector->DisconnectAudio();
     }
     host_.setMicButtonEnabled(host_.audioVoiceAllowed());
+    reportStalledSoundSystem();
     updateHostState();
     updateLevelTimer();
+}
+
+void AudioFeature::reportStalledSoundSystem() {
+    // Every connection attempt finds the devices missing while the sound system's start is
+    // blocked; the user hears of it once, and again only if it stalls anew after working.
+    const bool stalled = devices_->soundSystemStalled();
+    if (stalled && !stallReported_) host_.addErrorMessage(kSoundSystemStalledText);
+    stallReported_ = stalled;
 }
 
 void AudioFeature::DisconnectAudio() {

@@ -98,6 +98,9 @@ public:
     // A level not reported again within this many refreshes has gone quiet: players report only
     // while they receive sound, so their last level would otherwise stay up.
     static constexpr int kLevelHoldRefreshes = 4;
+    static constexpr char kSoundSystemStalledText[] =
+        "Sound is not available: the computer's sound system is not responding. Use Reconnect Audio to try again "
+        "later.";
 
     // Safe_NotifyAudioStatusChange:Out:In:, on the main thread.
     void NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk);
@@ -122,6 +125,7 @@ public:
 
 private:
     void connectFinished(int result);
+    void reportStalledSoundSystem();
     void setMicImage(const char* image);
     void updateHostState();
     void setupWindowClosed();
@@ -143,6 +147,7 @@ private:
     // A lost channel is reported once, not once for each of its threads; a deliberate disconnect
     // counts as reported.
     bool lossReported_ = true;
+    bool stallReported_ = false;
     std::string micImage_;
     int wavPeak_ = 0;
     int wavPeakAge_ = 0;
