@@ -11,6 +11,7 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/MicrophoneProcessor.h"
+#include "audio/PlaybackQueue.h"
 #include "audio/VoicePlayback.h"
 
 namespace {
@@ -58,15 +59,30 @@ void BM_PlayerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerBlock);
 
+// What the speaker's device callback does: VoicePlayback::fill, which is PlaybackQueue::take of one
+// device buffer. The queue is filled with blocks decoded once before the loop, a full queue at a
+// time with the timer paused, so the ~1 us copy is not drowned by a ~100 us decode per iteration
+// (BM_PlayerBlock measures that) and the pause costs once per queue, not once per callback.
 void BM_SpeakerCallback(benchmark::State& state) {
-    VoicePlayback player([](int) {});
-    const auto block = encodedBlock();
-    std::vector<std::uint8_t> device(kPcmBytesPerBlock);
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::vector<std::uint8_t> decoded(kPcmBytesPerBlock);
+    {
+        VoicePlayback player([](int) {});
+        const auto block = encodedBlock();
         player.addBuffer(block.data(), block.size());
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(player.fill(device));
+        player.fill(decoded);
+    }
+    PlaybackQueue queue;  // the size a speaker has
+    const std::size_t blocksPerQueue = queue.capacity() / decoded.size();
+    std::vector<std::uint8_t> device(kPcmBytesPerBlock);
+    std::size_t queuedBlocks = 0;
+    for (auto _ : state) {
+        if (queuedBlocks == 0) {
+            state.PauseTiming();
+            for (queuedBlocks = 0; queuedBlocks < blocksPerQueue; ++queuedBlocks) queue.append(decoded);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(queue.take(device));
+        --queuedBlocks;
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(kPcmBytesPerBlock));
 }

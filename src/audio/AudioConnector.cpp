@@ -306,7 +306,7 @@ void AudioConnector::AcmInCompressedData(AudioInput&, const std::uint8_t* data, 
     dataBuffer_.insert(dataBuffer_.end(), data, data + size);
 }
 
-void AudioConnector::AcmInPeakLevel(AudioInput&, int peak) { mainView_.setMicPeak(peak); }
+void AudioConnector::AcmInPeakLevel(AudioInput&, int peak) { micPeak_.store(peak, std::memory_order_relaxed); }
 
 void AudioConnector::AcmOutPeakLevel(AudioOutput&, int peak) { mainView_.setWavPeak(peak); }
 

@@ -45,7 +45,6 @@ public:
     // Safe_NotifyAudioStatusChange:Out:In: — 0 (with which devices work) at the end of InitAudio,
     // 1 when the reader ends and 2 when the writer ends (both devices then reported unusable).
     virtual void Safe_NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk) = 0;
-    virtual void setMicPeak(int peak) = 0;
     virtual void setWavPeak(int peak) = 0;
     // The stored device of that direction no longer exists under its name: the settings store
     // should now hold -1 and "" for it ("AudioInputDeviceId"/"…Name" or the output pair).
@@ -106,6 +105,8 @@ public:
 
     bool ACMInStatus() const { return acmInStatus_.load(); }
     bool ACMOutStatus() const { return acmOutStatus_.load(); }
+    // The microphone's latest peak level (0..32767), for the level bars' refresh to read.
+    int micPeak() const { return micPeak_.load(std::memory_order_relaxed); }
     int codecId() const { return codecId_; }
     int numPlayers() const { return numPlayers_; }
     // The speaker slot `slot` plays, 0 when free.
@@ -166,6 +167,9 @@ private:
     PlayerSlots slots_;
     std::atomic<bool> acmInStatus_{false};
     std::atomic<bool> acmOutStatus_{false};
+    // Written by the microphone's device callback for every block, which must neither allocate nor
+    // wait; the level bars' timer reads it ten times a second.
+    std::atomic<int> micPeak_{0};
 };
 
 }  // namespace veltrin::audio

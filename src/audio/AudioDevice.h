@@ -67,6 +67,9 @@ public:
     // Whether the device index still names the device of that name (indexes move when devices
     // come and go).
     virtual bool isDeviceWithIdMatchesName(int deviceId, const std::string& name) = 0;
+    // The sound system itself is not answering for now (its start is blocked): no device can be
+    // had until it does, whichever is chosen.
+    virtual bool soundSystemStalled() { return false; }
 };
 
 }  // namespace veltrin::audio

@@ -19,4 +19,6 @@ bool PortAudioDeviceFactory::isDeviceWithIdMatchesName(int deviceId, const std::
     return audio::isDeviceWithIdMatchesName(deviceId, name);
 }
 
+bool PortAudioDeviceFactory::soundSystemStalled() { return audio::soundSystemStalled(); }
+
 }  // namespace veltrin::audio

@@ -11,6 +11,7 @@ public:
                                                  AudioInputDelegate& delegate) override;
     std::unique_ptr<AudioOutput> createPlayer(int deviceId, AudioOutputDelegate& delegate) override;
     bool isDeviceWithIdMatchesName(int deviceId, const std::string& name) override;
+    bool soundSystemStalled() override;
 };
 
 }  // namespace veltrin::audio

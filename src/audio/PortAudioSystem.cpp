@@ -3,13 +3,12 @@
 #include <portaudio.h>
 
 #include <chrono>
-#include <future>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "audio/AudioFormat.h"
+#include "audio/InitialisationWatchdog.h"
 #include "audio/MonoStream.h"
+#include "audio/SoundLibraryMessages.h"
 #include "wire/Log.h"
 
 namespace veltrin::audio {
@@ -24,33 +23,35 @@ std::mutex& initialisationMutex() {
 
 // Guarded by initialisationMutex().
 int liveSessions = 0;
-bool initialisationHung = false;
 
 // The first initialisation asks every host system for its devices, and one of them can block for
-// good: the JACK client library waits forever on a shared lock that a killed process left behind.
-// That must cost the user the sound, not the whole classroom, so the enumeration runs on a
-// thread of its own and is given up after this long; the rest of the run goes on without sound.
+// a long while or for good: the JACK client library waits on a shared lock that a killed process
+// left behind. That must cost the user the sound, not the whole classroom, so the first
+// initialisation runs under a watchdog that gives up waiting after this long. Sound is then off
+// until the blocked call returns; the next session after that tries again.
 constexpr auto kInitialisationTimeout = std::chrono::seconds(10);
 
-int initialiseWithTimeout() {
-    auto result = std::make_shared<std::promise<int>>();
-    std::future<int> answer = result->get_future();
-    std::thread([result] { result->set_value(Pa_Initialize()); }).detach();
-    if (answer.wait_for(kInitialisationTimeout) == std::future_status::ready) return answer.get();
-    initialisationHung = true;
-    logLine("PortAudio initialisation did not finish; sound stays off for this run");
-    return paTimedOut;
+InitialisationWatchdog& watchdog() {
+    static InitialisationWatchdog w([] { return int(Pa_Initialize()); }, paTimedOut);
+    return w;
 }
+
+// Logged once for each time the sound system stalls, not for every device that finds it so.
+bool stallLogged = false;  // guarded by initialisationMutex()
 }  // namespace
 
 PortAudioSession::PortAudioSession() {
+    // Before PortAudio's first start, whose device probing is what prints.
+    routeSoundLibraryMessagesToLog();
     std::lock_guard lock(initialisationMutex());
-    if (initialisationHung) {
-        error_ = paTimedOut;
+    // Later initialisations only count up, so only the first one needs the watchdog.
+    error_ = liveSessions == 0 ? watchdog().start(kInitialisationTimeout) : Pa_Initialize();
+    if (error_ == paTimedOut && watchdog().stalled()) {
+        if (!stallLogged) logLine("PortAudio initialisation did not finish; sound is off until it does");
+        stallLogged = true;
         return;
     }
-    // Later initialisations only count up, so only the first one needs the watchdog.
-    error_ = liveSessions == 0 ? initialiseWithTimeout() : Pa_Initialize();
+    stallLogged = false;
     if (error_ == paNoError) {
         ++liveSessions;
         // Once up, PortAudio stays up until the process ends. Every terminate and fresh start unloads
@@ -58,7 +59,7 @@ PortAudioSession::PortAudioSession() {
         // start-up code aborts the process when it runs a second time.
         static const bool heldForTheProcess = Pa_Initialize() == paNoError;
         (void)heldForTheProcess;
-    } else if (error_ != paTimedOut) {
+    } else {
         logPortAudioError(error_);
     }
 }
@@ -70,6 +71,8 @@ PortAudioSession::~PortAudioSession() {
         --liveSessions;
     }
 }
+
+bool soundSystemStalled() { return watchdog().stalled(); }
 
 void logPortAudioError(int error) {
     logf("PortAudio error: %s", Pa_GetErrorText(error));

@@ -23,6 +23,10 @@ private:
     int error_ = 0;
 };
 
+// PortAudio's first initialisation is still blocked past its timeout: no device can be used
+// until it returns (the next session then tries again).
+bool soundSystemStalled();
+
 // Logs PortAudio's text for an error code.
 void logPortAudioError(int error);
 

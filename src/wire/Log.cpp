@@ -22,51 +22,80 @@ LogSink& sink() {
     return s;
 }
 
-void writeDefault(std::string_view text) {
+void writeDefault(std::string_view text, int priority, bool toTerminal) {
     static std::once_flag opened;
     std::call_once(opened, [] { openlog("veltrin", LOG_PID, LOG_USER); });
-    syslog(LOG_NOTICE, "%.*s", static_cast<int>(text.size()), text.data());
+    syslog(priority, "%.*s", static_cast<int>(text.size()), text.data());
+    if (toTerminal) std::fprintf(stderr, "veltrin: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+bool terminalWanted() {
     // End-to-end tests read the client's log from stderr, hence the override.
     static const bool toStderr = isatty(STDERR_FILENO) == 1 || std::getenv("VELTRIN_LOG_STDERR") != nullptr;
-    if (toStderr) std::fprintf(stderr, "veltrin: %.*s\n", static_cast<int>(text.size()), text.data());
+    return toStderr;
 }
 
-}  // namespace
-
-void logLine(std::string_view text) {
-    LogSink current;
-    {
-        std::lock_guard lock(sinkMutex());
-        current = sink();
-    }
-    if (current)
-        current(text);
-    else
-        writeDefault(text);
+bool debugToTerminalWanted() {
+    static const bool wanted = std::getenv("VELTRIN_LOG_DEBUG") != nullptr;
+    return wanted;
 }
 
-void logf(const char* format, ...) {
+// The sink of a test, or nothing.
+LogSink currentSink() {
+    std::lock_guard lock(sinkMutex());
+    return sink();
+}
+
+template <typename Emit>
+void formatThen(const char* format, va_list args, Emit emit) {
     char small[512];
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     if (n < 0) {
         va_end(copy);
         return;
     }
     if (static_cast<std::size_t>(n) < sizeof small) {
         va_end(copy);
-        logLine(std::string_view(small, static_cast<std::size_t>(n)));
+        emit(std::string_view(small, static_cast<std::size_t>(n)));
         return;
     }
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
     std::vsnprintf(big.data(), big.size(), format, copy);
     va_end(copy);
     big.resize(static_cast<std::size_t>(n));
-    logLine(big);
+    emit(std::string_view(big));
+}
+
+}  // namespace
+
+void logLine(std::string_view text) {
+    if (LogSink current = currentSink())
+        current(text);
+    else
+        writeDefault(text, LOG_NOTICE, terminalWanted());
+}
+
+void logDebug(std::string_view text) {
+    if (LogSink current = currentSink())
+        current(text);
+    else
+        writeDefault(text, LOG_DEBUG, debugToTerminalWanted());
+}
+
+void logf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    formatThen(format, args, [](std::string_view text) { logLine(text); });
+    va_end(args);
+}
+
+void logDebugf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    formatThen(format, args, [](std::string_view text) { logDebug(text); });
+    va_end(args);
 }
 
 void setLogSink(LogSink s) {

@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 using server::test::eventually;
 using server::test::InProcessServer;
 using test::FakeDevices;
+using test::FakeMic;
 using test::RecordingObserver;
 using Status = RecordingObserver::Status;
 
@@ -149,6 +150,20 @@ TEST(AudioConnector, DeviceFailuresDecideTheResult) {
         ASSERT_TRUE(observer.waitForStatuses(1));
         EXPECT_EQ(observer.statuses().front(), c.status);
         EXPECT_EQ(devices.outputIds.size(), 5u) << "every slot is tried even after a failure";
+    }
+}
+
+// The microphone reports a peak for every block on its device thread; the level bars are refreshed
+// by a timer anyway, so the peak waits in the connector instead of being posted block by block.
+TEST(AudioConnector, MicrophonePeaksWaitInTheConnectorForTheLevelTimer) {
+    RecordingObserver observer;
+    FakeDevices devices;
+    AudioConnector connector(observer, devices, 0, 5, "127.0.0.1", 1, "teacher", "teacher", kRoom, 101);
+    FakeMic mic(connector);
+    EXPECT_EQ(connector.micPeak(), 0);
+    for (const int peak : {1200, 32767, 0, 512}) {
+        connector.AcmInPeakLevel(mic, peak);
+        EXPECT_EQ(connector.micPeak(), peak);
     }
 }
 

@@ -34,10 +34,6 @@ public:
         statuses_.push_back({code, playbackOk, microphoneOk});
         changed_.notify_all();
     }
-    void setMicPeak(int peak) override {
-        std::lock_guard lock(mutex_);
-        micPeaks_.push_back(peak);
-    }
     void setWavPeak(int peak) override {
         std::lock_guard lock(mutex_);
         wavPeaks_.push_back(peak);
@@ -65,7 +61,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Status> statuses_;
-    std::vector<int> micPeaks_;
     std::vector<int> wavPeaks_;
     std::vector<bool> resets_;
 };

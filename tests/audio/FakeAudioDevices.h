@@ -78,9 +78,11 @@ public:
     bool isDeviceWithIdMatchesName(int deviceId, const std::string& name) override {
         return deviceId == 3 && name == "USB Headset";
     }
+    bool soundSystemStalled() override { return stalled; }
 
     bool micWorks = true;
     bool playersWork = true;
+    std::atomic<bool> stalled{false};
     FakeMic* mic = nullptr;
     std::vector<FakePlayer*> players;  // in creation order: the last five are the live ones
     std::vector<int> inputIds, outputIds;

@@ -37,9 +37,6 @@ public:
     void Safe_NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk) override {
         post([=](AudioFeature& f) { f.NotifyAudioStatusChange(code, playbackOk, microphoneOk); });
     }
-    void setMicPeak(int peak) override {
-        post([=](AudioFeature& f) { f.setMicPeak(peak); });
-    }
     void setWavPeak(int peak) override {
         post([=](AudioFeature& f) { f.setWavPeak(peak); });
     }
@@ -157,8 +154,17 @@ void AudioFeature::connectFinished(int result) {
         link_->connector->DisconnectAudio();
     }
     host_.setMicButtonEnabled(host_.audioVoiceAllowed());
+    reportStalledSoundSystem();
     updateHostState();
     updateLevelTimer();
+}
+
+void AudioFeature::reportStalledSoundSystem() {
+    // Every connection attempt finds the devices missing while the sound system's start is
+    // blocked; the user hears of it once, and again only if it stalls anew after working.
+    const bool stalled = devices_->soundSystemStalled();
+    if (stalled && !stallReported_) host_.addErrorMessage(kSoundSystemStalledText);
+    stallReported_ = stalled;
 }
 
 void AudioFeature::DisconnectAudio() {
@@ -220,11 +226,6 @@ void AudioFeature::updateHostState() {
 void AudioFeature::setMicImage(const char* image) {
     micImage_ = image;
     host_.setMicButton(image);
-}
-
-void AudioFeature::setMicPeak(int peak) {
-    micPeak_ = peak;
-    micPeakAge_ = 0;
 }
 
 void AudioFeature::setWavPeak(int peak) {
@@ -340,8 +341,8 @@ void AudioFeature::updateLevelTimer() {
     const bool soundRuns = playback_ ? bool(recordingPlayerVolume_)
                                      : link_ != nullptr && wantConnected_ && audioState_ == audio::kAudioConnected;
     if (soundRuns == levelTimer_.isActive()) return;
-    micPeak_ = wavPeak_ = 0;
-    micPeakAge_ = wavPeakAge_ = 0;
+    wavPeak_ = 0;
+    wavPeakAge_ = 0;
     if (soundRuns) {
         levelTimer_.start();
     } else {
@@ -351,11 +352,12 @@ void AudioFeature::updateLevelTimer() {
 }
 
 void AudioFeature::refreshLevels() {
+    // The microphone reports every block while it runs and 0 when it stops, so its latest peak
+    // is always current; only the players' reports are posted and can go stale.
+    const audio::AudioConnector* c = playback_ ? nullptr : connector();
     if (controls_)
-        controls_->showLevels(wavPeakAge_ < kLevelHoldRefreshes ? wavPeak_ : 0,
-                              micPeakAge_ < kLevelHoldRefreshes ? micPeak_ : 0);
+        controls_->showLevels(wavPeakAge_ < kLevelHoldRefreshes ? wavPeak_ : 0, c ? c->micPeak() : 0);
     wavPeakAge_ = std::min(wavPeakAge_ + 1, kLevelHoldRefreshes);
-    micPeakAge_ = std::min(micPeakAge_ + 1, kLevelHoldRefreshes);
 }
 
 // ---- the setup test

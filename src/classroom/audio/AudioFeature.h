@@ -98,10 +98,12 @@ public:
     // A level not reported again within this many refreshes has gone quiet: players report only
     // while they receive sound, so their last level would otherwise stay up.
     static constexpr int kLevelHoldRefreshes = 4;
+    static constexpr char kSoundSystemStalledText[] =
+        "Sound is not available: the computer's sound system is not responding. Use Reconnect Audio to try again "
+        "later.";
 
     // Safe_NotifyAudioStatusChange:Out:In:, on the main thread.
     void NotifyAudioStatusChange(int code, bool playbackOk, bool microphoneOk);
-    void setMicPeak(int peak);
     void setWavPeak(int peak);
     // The stored device of that direction no longer exists: the default device is stored instead.
     void storedDeviceReset(bool input);
@@ -112,7 +114,6 @@ public:
     bool hasConnector() const { return link_ != nullptr; }
     audio::AudioConnector* connector() const;
     const std::string& micImage() const { return micImage_; }
-    int micPeak() const { return micPeak_; }
     int wavPeak() const { return wavPeak_; }
     AudioSetupWindow* setupWindow() const;
     // Where the setup test lists devices from; the sound system's lists unless a test sets others.
@@ -124,6 +125,7 @@ public:
 
 private:
     void connectFinished(int result);
+    void reportStalledSoundSystem();
     void setMicImage(const char* image);
     void updateHostState();
     void setupWindowClosed();
@@ -145,10 +147,9 @@ private:
     // A lost channel is reported once, not once for each of its threads; a deliberate disconnect
     // counts as reported.
     bool lossReported_ = true;
+    bool stallReported_ = false;
     std::string micImage_;
-    int micPeak_ = 0;
     int wavPeak_ = 0;
-    int micPeakAge_ = 0;
     int wavPeakAge_ = 0;
     bool playback_ = false;
     std::function<void(int)> recordingPlayerVolume_;

@@ -34,6 +34,21 @@ void fillPopup(QComboBox* popup, const std::vector<audio::AudioDeviceEntry>& ent
     popup->setCurrentIndex(index >= 0 ? index : 0);
 }
 
+// The entry of the same device after a new listing: the same name, at the same index if the name
+// is listed twice; the default entry when the device is gone.
+void refillKeepingDevice(QComboBox* popup, const std::vector<audio::AudioDeviceEntry>& entries) {
+    const int tag = popup->currentIndex() >= 0 ? popup->currentData().toInt() : -1;
+    const std::string title = popup->currentText().toStdString();
+    int keep = -1;
+    if (tag >= 0) {
+        for (const audio::AudioDeviceEntry& e : entries) {
+            if (e.tag < 0 || e.title != title) continue;
+            if (keep < 0 || e.tag == tag) keep = e.tag;
+        }
+    }
+    fillPopup(popup, entries, keep);
+}
+
 int selectedTag(const QComboBox* popup) {
     return popup->currentIndex() >= 0 ? popup->currentData().toInt() : -1;
 }
@@ -59,7 +74,8 @@ AudioSetupWindow::AudioSetupWindow(DefaultFlags& settings, std::shared_ptr<audio
       play_(new QPushButton(tr("Play"), this)),
       record_(new QPushButton(tr("Record"), this)),
       next_(new QPushButton(QStringLiteral("Microphone Test >>"), this)),
-      close_(new QPushButton(tr("Close"), this)) {
+      close_(new QPushButton(tr("Close"), this)),
+      reload_(new QPushButton(tr("Reload"), this)) {
     setObjectName(QStringLiteral("audioSetupWindow"));
     setWindowTitle(tr("Audio Setup"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -95,8 +111,10 @@ AudioSetupWindow::AudioSetupWindow(DefaultFlags& settings, std::shared_ptr<audio
     pages_->addWidget(playbackPage);
     pages_->addWidget(micPage);
 
+    reload_->setToolTip(tr("List the sound devices again, e.g. after plugging in a headset"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(next_);
+    buttons->addWidget(reload_);
     buttons->addStretch();
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
@@ -107,6 +125,7 @@ AudioSetupWindow::AudioSetupWindow(DefaultFlags& settings, std::shared_ptr<audio
     connect(record_, &QPushButton::clicked, this, [this] { acRec(); });
     connect(next_, &QPushButton::clicked, this, [this] { acNextTest(); });
     connect(close_, &QPushButton::clicked, this, [this] { close(); });
+    connect(reload_, &QPushButton::clicked, this, [this] { acReloadDevices(); });
     connect(speakers_, &QComboBox::activated, this, [this] { acChangeAcmOutDevice(); });
     connect(microphones_, &QComboBox::activated, this, [this] { acChangeAcmInDevice(); });
     connect(wavSlider_, &QSlider::valueChanged, this, [this](int v) { acWavSliderChange(v); });
@@ -138,6 +157,14 @@ void AudioSetupWindow::LoadAudioDevices() {
     const QSignalBlocker block(automaticMic_);
     automaticMic_->setChecked(settings_.defAutoMicSettings());
     acAutomaticMicSettings();
+}
+
+void AudioSetupWindow::acReloadDevices() {
+    std::vector<audio::AudioDeviceEntry> entries;
+    lister_(entries, false, true, true);
+    refillKeepingDevice(speakers_, entries);
+    lister_(entries, true, false, true);
+    refillKeepingDevice(microphones_, entries);
 }
 
 void AudioSetupWindow::acChangeAcmOutDevice() {

@@ -49,6 +49,9 @@ public:
     ~AudioSetupWindow() override;
 
     void LoadAudioDevices();
+    // Lists the devices again; each pop-up keeps its device where it is still listed (by name:
+    // indexes move when devices come and go), else falls back to the default device.
+    void acReloadDevices();
     void acPlay();
     void acRec();
     void acNextTest();
@@ -69,6 +72,7 @@ public:
     QPushButton* playButton() const { return play_; }
     QPushButton* recordButton() const { return record_; }
     QPushButton* nextButton() const { return next_; }
+    QPushButton* reloadButton() const { return reload_; }
     QComboBox* speakerPopup() const { return speakers_; }
     QComboBox* microphonePopup() const { return microphones_; }
     VolumeSlider* wavSlider() const { return wavSlider_; }
@@ -115,6 +119,7 @@ private:
     QPushButton* record_;
     QPushButton* next_;
     QPushButton* close_;
+    QPushButton* reload_;
 
     // The test's monitor: the stop flag (FPlayerSTopped is its negation while a test runs).
     mutable std::mutex monitor_;

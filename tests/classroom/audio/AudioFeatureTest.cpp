@@ -15,6 +15,10 @@ constexpr char kLost[] =
     "Your audio connection was lost. Please try reconnecting in a few moments by pressing the Mic button on the main "
     "toolbar.";
 
+constexpr char kSoundSystemStalled[] =
+    "Sound is not available: the computer's sound system is not responding. Use Reconnect Audio to try again "
+    "later.";
+
 using AudioFeatureTest = AudioFeatureRig;
 
 TEST_F(AudioFeatureTest, ConnectingShowsWhichDevicesWork) {
@@ -53,6 +57,26 @@ TEST_F(AudioFeatureTest, ConnectingShowsWhichDevicesWork) {
         EXPECT_EQ(h.buttonImage, c.state == 0 ? "tbf_48x96_mic_muted.png" : "");
         EXPECT_TRUE(h.buttonEnabled) << "enabled again per VoiceAllowed";
     }
+}
+
+TEST_F(AudioFeatureTest, AStalledSoundSystemIsToldOnceWhileItLasts) {
+    AudioFeature& f = make();
+    const auto connectWith = [&](bool stalled) {
+        devices->stalled = stalled;
+        devices->micWorks = devices->playersWork = !stalled;
+        f.DisconnectAudio();
+        return connect(f);
+    };
+    const auto told = [&] { return host.count(host.errors, kSoundSystemStalled); };
+    ASSERT_TRUE(connectWith(true));
+    EXPECT_EQ(f.audioState(), audio::kAudioNoDevice);
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(connectWith(true));
+    EXPECT_EQ(told(), 1) << "once while sound stays unavailable";
+    ASSERT_TRUE(connectWith(false));
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(connectWith(true));
+    EXPECT_EQ(told(), 2) << "a new stall is told again";
 }
 
 TEST_F(AudioFeatureTest, TheMicButtonAsksForTheFloorAndTheGrantStartsCapture) {

@@ -68,6 +68,46 @@ TEST_F(SetupWindowTest, PopupsStartWithTheDefaultEntryAndSelectTheStoredDevice) 
     EXPECT_EQ(w->nextButton()->text(), QStringLiteral("Microphone Test >>"));
 }
 
+TEST_F(SetupWindowTest, ReloadListsTheDevicesAgainAndKeepsTheSelectionWhereTheDeviceRemains) {
+    // Devices come and go between the two listings, and indexes move with them.
+    std::vector<audio::AudioDeviceEntry> present = {{0, "USB Headset"}, {1, "Speakers"}, {2, "Dock"}};
+    const auto lister = [&present](std::vector<audio::AudioDeviceEntry>& entries, bool, bool, bool addDefault) {
+        entries.clear();
+        if (addDefault) entries.push_back({-1, "Default Device"});
+        entries.insert(entries.end(), present.begin(), present.end());
+        return int(present.size());
+    };
+    struct Case {
+        const char* name;
+        int selectedTag;
+        std::vector<audio::AudioDeviceEntry> after;
+        QString keptTitle;
+        int keptTag;
+    };
+    const Case cases[] = {
+        {"the device moved to another index", 1, {{0, "Speakers"}, {1, "Dock"}}, QStringLiteral("Speakers"), 0},
+        {"the device is gone", 0, {{0, "Speakers"}, {1, "Dock"}}, QStringLiteral("Default Device"), -1},
+        {"the default stays the default", -1, {{0, "Dock"}}, QStringLiteral("Default Device"), -1},
+        {"a new device is listed too", 2, {{0, "Webcam"}, {1, "USB Headset"}, {2, "Speakers"}, {3, "Dock"}},
+         QStringLiteral("Dock"), 3},
+    };
+    for (const Case& c : cases) {
+        present = {{0, "USB Headset"}, {1, "Speakers"}, {2, "Dock"}};
+        AudioSetupWindow w(shell.settings, devices, lister, false, nullptr);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        for (QComboBox* popup : {w.speakerPopup(), w.microphonePopup()})
+            popup->setCurrentIndex(popup->findData(c.selectedTag));
+        present = c.after;
+        ASSERT_NE(w.reloadButton(), nullptr);
+        w.reloadButton()->click();
+        for (QComboBox* popup : {w.speakerPopup(), w.microphonePopup()}) {
+            EXPECT_EQ(popup->count(), int(c.after.size()) + 1) << c.name;
+            EXPECT_EQ(popup->currentText(), c.keptTitle) << c.name;
+            EXPECT_EQ(popup->currentData().toInt(), c.keptTag) << c.name;
+        }
+    }
+}
+
 TEST_F(SetupWindowTest, PlaybackFeedsTheWholeBlocksOfTheSampleAndStoresTheSpeaker) {
     auto w = open();
     w->setSamplePath(writeSample(3, 100));
