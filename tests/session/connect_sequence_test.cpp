@@ -164,17 +164,34 @@ public:
     explicit ScriptedPort(Answer answer, std::uint16_t logOnResult = 0)
         : answer_(answer), logOnResult_(logOnResult) {
         if (answer_ == Answer::Refused)
-            port_ = closedPort();
+            reserveRefusingPort();
         else
             peer_.emplace();
     }
     ~ScriptedPort() {
         if (server_.joinable()) server_.join();
+        if (reserved_ >= 0) ::close(reserved_);
     }
     ScriptedPort(const ScriptedPort&) = delete;
     ScriptedPort& operator=(const ScriptedPort&) = delete;
 
     int port() const { return peer_ ? peer_->port() : port_; }
+
+private:
+    // A port bound without listening refuses connections, and stays ours while the port lives:
+    // a port merely found free could be handed to the next listener of the same test.
+    void reserveRefusingPort() {
+        reserved_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(reserved_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(reserved_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+
+public:
 
     // Plays the opening on a thread of its own; only for ports the client is expected to reach.
     void serve() {
@@ -263,6 +280,7 @@ private:
     const std::uint16_t logOnResult_;
     std::optional<LoopbackPeer> peer_;
     int port_ = 0;
+    int reserved_ = -1;  // the socket holding a refusing port
     std::thread server_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
