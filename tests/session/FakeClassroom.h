@@ -67,6 +67,8 @@ public:
     std::vector<std::string> calls;
     std::map<int, TUserItem> users;
     std::set<NoticeSetting> enabledSettings;
+    // Connections a user has besides the one a leave ends (a rejoin announced before the old leave).
+    std::map<int, int> otherConnections;
     // What Safe_AppShareRemoteControlPack answers: a button is held afterwards.
     bool buttonHeldAfterPacket = false;
 
@@ -142,7 +144,11 @@ public:
         rec("Safe_AddUserItem", item.UID);
     }
     void Safe_RemoveUserItem(int uid) override {
-        users.erase(uid);
+        // A user with another connection still open stays, as the real list keeps them.
+        if (otherConnections[uid] > 0)
+            --otherConnections[uid];
+        else
+            users.erase(uid);
         rec("Safe_RemoveUserItem", uid);
     }
     void Safe_UpdateUserListView(bool resort) override { rec("Safe_UpdateUserListView", resort); }

@@ -117,6 +117,21 @@ TEST_F(ParticipantsTest, JoinThenLeaveNamesTheUserInBothNotices) {
     EXPECT_EQ(callsNamed("Safe_PlaySound"), 0);
 }
 
+TEST_F(ParticipantsTest, TheLeaveOfAnOldConnectionIsNotAnnouncedWhileTheUserStaysPresent) {
+    fake.enableAllSettings();
+    send(12, 0, Payload().record(userItem(30, "Zoë Ünal")));
+    fake.otherConnections[30] = 1;  // rejoined before the old connection's leave arrived
+    send(13, 30, {});
+    EXPECT_EQ(fake.users.count(30), 1u);
+    EXPECT_EQ(callsNamed("Safe_AddNotificationMessage(\"Zoë Ünal left the session.\")"), 0);
+    EXPECT_EQ(callsNamed("Safe_PlaySound(\"sndExit.aiff\")"), 0);
+    EXPECT_EQ(fake.calls.back(), "Safe_UpdateUserListView(true)");
+
+    send(13, 30, {});  // the leave of the present connection
+    EXPECT_EQ(fake.users.count(30), 0u);
+    EXPECT_EQ(callsNamed("Safe_AddNotificationMessage(\"Zoë Ünal left the session.\")"), 1);
+}
+
 TEST_F(ParticipantsTest, NoticesAndSoundsFollowTheirSettings) {
     struct Case {
         std::set<NoticeSetting> settings;

@@ -89,6 +89,8 @@ public:
         if (!user) return;
         t_.users.Safe_RemoveUserItem(sender);
         t_.users.Safe_UpdateUserListView(true);
+        // The leave of an old connection of a user who has rejoined meanwhile: still here.
+        if (t_.users.Safe_GetUserByID(sender)) return;
         announce(user->FullName + " left the session.", NoticeSetting::BeepOnExit, "sndExit.aiff");
     }
 

@@ -51,7 +51,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !teacher.canvas().ReadOnly(); }));
         EXPECT_TRUE(student.canvas().ReadOnly());
         EXPECT_TRUE(teacher.board().toolBar()->isVisibleTo(teacher.canvas().parentWidget()));
-        ASSERT_TRUE(waitUntil([&] { return student.controller->participants().users().size() == 2; }));
+        // Both sides have seen both people: the moderator's handling of the attendee's arrival is
+        // over before the test's first step rather than interleaved with it.
+        ASSERT_TRUE(waitUntil([&] {
+            return student.controller->participants().users().size() == 2 &&
+                   teacher.controller->participants().users().size() == 2;
+        }));
         // Both have shown the room's active board, so nothing the server sends at joining resizes
         // the boards below.
         ASSERT_TRUE(waitUntil([&] { return teacher.board().displayCount() > 0 && student.board().displayCount() > 0; }));
