@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "wire/CommandIds.h"
 #include "core/UserInterface.h"
 #include "classroom/chat/TextChat.h"
 #include "session/OutgoingCommands.h"
@@ -121,7 +122,7 @@ inline std::vector<std::string> describe(const Bytes& bytes) {
     std::vector<std::string> out;
     for (const SentCommand& c : splitCommands(bytes)) {
         std::string d = std::to_string(c.frame.CommandID);
-        if (c.frame.CommandID == 130 || c.frame.CommandID == 131) {
+        if (c.frame.CommandID == cmd::TextMessage || c.frame.CommandID == cmd::TextMessageType1) {
             const TTextMessage m = messagePayload(c);
             d += ":" + std::to_string(m.MessageType) + ">" + std::to_string(m.ToUID) + ":" + m.Text;
         } else if (c.payload.size() == 4) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "wire/CommandIds.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
@@ -174,7 +175,7 @@ TEST_F(WhiteboardTogether, AnAttendeeWithoutPermissionSendsNothing) {
     stroke(&teacher.canvas(), {at(100, 100), at(700, 300)});
     ASSERT_TRUE(waitUntil([&] { return student.canvas().objects().size() == 2; }));
     EXPECT_EQ(teacher.canvas().objects().size(), 1u);
-    for (const auto& r : server.received()) EXPECT_FALSE(r.uid == 102 && r.command == 158);
+    for (const auto& r : server.received()) EXPECT_FALSE(r.uid == 102 && r.command == cmd::PaintXObject);
 }
 
 }  // namespace
