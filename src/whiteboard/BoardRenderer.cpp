@@ -1,10 +1,65 @@
 #include "whiteboard/BoardRenderer.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <QHashFunctions>
 #include <QPainter>
 
 #include "whiteboard/PaintObjectRenderer.h"
 
 namespace veltrin::wb {
+
+namespace {
+
+// Fingerprints only decide whether a kept picture may stand for a board again; a collision would
+// show an old picture, so they are 64 bits over every field the drawing reads.
+constexpr std::uint64_t kPrintStart = 0x243f6a8885a308d3ull;
+
+std::uint64_t mix(std::uint64_t print, std::uint64_t value) {
+    std::uint64_t z = print ^ (value + 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t mixBytes(std::uint64_t print, const void* data, std::size_t size) {
+    return mix(mix(print, size), static_cast<std::uint64_t>(qHashBits(data, size, 0x5bd1e995)));
+}
+
+std::uint64_t mixColor(std::uint64_t print, const PaintColor& c) {
+    for (double v : {c.red, c.green, c.blue, c.alpha}) print = mix(print, std::bit_cast<std::uint64_t>(v));
+    return print;
+}
+
+std::uint64_t imagePrint(const QImage& image) {
+    if (image.isNull()) return 0;
+    std::uint64_t print = mix(kPrintStart, static_cast<std::uint64_t>(image.width()));
+    print = mix(print, static_cast<std::uint64_t>(image.height()));
+    print = mix(print, static_cast<std::uint64_t>(image.format()));
+    return mixBytes(print, image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+}
+
+std::uint64_t objectPrint(std::uint64_t print, const TPaintObject& o, bool selected) {
+    for (std::int64_t v : {std::int64_t(o.FObjectID), std::int64_t(o.FUserID), std::int64_t(o.FTyp), std::int64_t(o.FX),
+                           std::int64_t(o.FY), std::int64_t(o.FX2), std::int64_t(o.FY2), std::int64_t(o.FTransparent),
+                           std::int64_t(o.FPenWidth), std::int64_t(o.FRndRectRadius), std::int64_t(o.FFrame),
+                           std::int64_t(o.FMultiLine), std::int64_t(o.FQuadrant), std::int64_t(o.FImageType),
+                           std::int64_t(o.FFont.fontSize), std::int64_t(o.FFont.isBold),
+                           std::int64_t(o.FFont.isItalic), std::int64_t(selected)})
+        print = mix(print, static_cast<std::uint64_t>(v));
+    print = mixBytes(print, o.FText.data(), o.FText.size());
+    print = mixBytes(print, o.FFont.fontName.data(), o.FFont.fontName.size());
+    print = mixColor(print, o.FFont.fontColor);
+    print = mixColor(print, o.FColor);
+    print = mixColor(print, o.FBackColor);
+    static_assert(sizeof(HandPoint) == 2 * sizeof(double), "hand points are hashed as their bytes");
+    print = mixBytes(print, o.FHandPoints.data(), o.FHandPoints.size() * sizeof(HandPoint));
+    return mix(print, imagePrint(o.FObjectImage));
+}
+
+}  // namespace
 
 QColor BoardRenderer::backdropColor() { return QColor(255, 249, 232); }
 
@@ -14,14 +69,22 @@ bool BoardRenderer::CacheKey::sameExceptList(const CacheKey& other) const {
     return copy == *this;
 }
 
+bool BoardRenderer::CacheKey::sameExceptRevisions(const CacheKey& other) const {
+    CacheKey copy = other;
+    copy.listRevision = listRevision;
+    copy.backgroundRevision = backgroundRevision;
+    return copy == *this;
+}
+
 std::size_t BoardRenderer::paintObjects(QPainter& p, const BoardPlacement& placement, const PaintObjectList& objects,
-                                        std::size_t first) {
+                                        std::size_t first, std::uint64_t& print) {
     const double offX = placement.offsetX();
     const double offY = placement.offsetY();
     const PaintObjectPtr selected = objects.selected();
     std::size_t drawn = 0;
     objects.forEachObjectFrom(first, [&](const TPaintObject& o) {
         ++drawn;
+        print = objectPrint(print, o, selected.get() == &o);
         p.save();
         PaintObjectRenderer::drawObject(p, o, offX, offY, placement.scaleX, placement.scaleY);
         p.restore();
@@ -35,7 +98,8 @@ std::size_t BoardRenderer::paintObjects(QPainter& p, const BoardPlacement& place
 }
 
 std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, const BoardPlacement& placement,
-                                         const BoardAppearance& a, const PaintObjectList& objects) {
+                                         const BoardAppearance& a, const PaintObjectList& objects,
+                                         std::uint64_t& print) {
     p.fillRect(QRect(QPoint(0, 0), viewSize), backdropColor());
     p.fillRect(placement.scaledRect, toQColor(a.backgroundColor));
     if (!a.backgroundImage.isNull() && a.hasBgImage && a.boardLoaded) {
@@ -46,7 +110,7 @@ std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, con
         p.restore();
     }
     if (!a.markupVisible) return 0;
-    return paintObjects(p, placement, objects, 0);
+    return paintObjects(p, placement, objects, 0, print);
 }
 
 void BoardRenderer::paintInProgress(QPainter& p, const BoardPlacement& placement, const TPaintObject* inProgress) {
@@ -62,7 +126,8 @@ BoardPlacement BoardRenderer::paintDirect(QPainter& p, const QSize& viewSize, co
                                           const PaintObjectList& objects, const TPaintObject* inProgress) {
     const BoardPlacement placement = placeBoard(QSizeF(viewSize), a.originalW, a.originalH, a.scaleType, a.dxOfset,
                                                 a.dyOfset);
-    paintFinished(p, viewSize, placement, a, objects);
+    std::uint64_t print = kPrintStart;
+    paintFinished(p, viewSize, placement, a, objects, print);
     paintInProgress(p, placement, inProgress);
     return placement;
 }
@@ -72,7 +137,70 @@ void BoardRenderer::setCaching(bool enabled) {
     if (!enabled) {
         cache_ = QImage();
         cacheValid_ = false;
+        kept_.clear();
     }
+}
+
+std::uint64_t BoardRenderer::objectsPrint(const PaintObjectList& objects) {
+    const PaintObjectPtr selected = objects.selected();
+    std::uint64_t print = kPrintStart;
+    objects.forEachObject([&](const TPaintObject& o) { print = objectPrint(print, o, selected.get() == &o); });
+    return print;
+}
+
+std::uint64_t BoardRenderer::backgroundPrint(const BoardAppearance& a) {
+    if (a.backgroundImage.isNull()) return 0;
+    // The cache key changes whenever the pixels may have, so it names the pixels hashed.
+    if (printedBackground_ != a.backgroundImage.cacheKey()) {
+        printedBackgroundValue_ = imagePrint(a.backgroundImage);
+        printedBackground_ = a.backgroundImage.cacheKey();
+    }
+    return printedBackgroundValue_;
+}
+
+std::size_t BoardRenderer::keptBytes() const {
+    std::size_t bytes = 0;
+    for (const KeptLayer& layer : kept_) bytes += static_cast<std::size_t>(layer.image.sizeInBytes());
+    return bytes;
+}
+
+bool BoardRenderer::keepsLayerOf(std::int32_t boardIndex) const {
+    return std::any_of(kept_.begin(), kept_.end(),
+                       [&](const KeptLayer& layer) { return layer.key.boardIndex == boardIndex; });
+}
+
+void BoardRenderer::dropKeptLayer(std::int32_t boardIndex) {
+    std::erase_if(kept_, [&](const KeptLayer& layer) { return layer.key.boardIndex == boardIndex; });
+}
+
+void BoardRenderer::keepCurrent() {
+    if (!cacheValid_) return;
+    dropKeptLayer(key_.boardIndex);
+    KeptLayer layer{key_, cachedObjectsPrint_, cachedBackgroundPrint_, std::move(cache_), cachedObjects_};
+    cache_ = QImage();
+    cacheValid_ = false;
+    if (static_cast<std::size_t>(layer.image.sizeInBytes()) > kMaxKeptBytes) return;
+    kept_.push_back(std::move(layer));
+    while (kept_.size() > kMaxKeptLayers || keptBytes() > kMaxKeptBytes) kept_.erase(kept_.begin());
+}
+
+bool BoardRenderer::reuseKept(const CacheKey& key, const BoardAppearance& a, const PaintObjectList& objects) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                    [&](const KeptLayer& layer) { return layer.key.boardIndex == key.boardIndex; });
+    if (found == kept_.end()) return false;
+    // Taken out either way: a picture that does not match shows a board that has changed since.
+    KeptLayer layer = std::move(*found);
+    kept_.erase(found);
+    if (!layer.key.sameExceptRevisions(key) || layer.backgroundPrint != backgroundPrint(a)) return false;
+    if (layer.objectsPrint != (a.markupVisible ? objectsPrint(objects) : kPrintStart)) return false;
+    cache_ = std::move(layer.image);
+    cachedObjects_ = layer.objectsDrawn;
+    cachedObjectsPrint_ = layer.objectsPrint;
+    cachedBackgroundPrint_ = layer.backgroundPrint;
+    key_ = key;
+    cacheValid_ = true;
+    ++reuses_;
+    return true;
 }
 
 BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const BoardAppearance& a,
@@ -82,24 +210,34 @@ BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const Bo
                                                 a.dyOfset);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const CacheKey key{viewSize,     dpr,          placement,           a.backgroundColor,  a.hasBgImage,
-                       a.boardLoaded, a.markupVisible, a.backgroundRevision, objects.revision()};
+                       a.boardLoaded, a.markupVisible, a.backgroundRevision, objects.revision(),
+                       objects.boardIndex()};
     if (cacheValid_ && !(key == key_) && key.sameExceptList(key_) && objects.onlyAppendedSince(key_.listRevision)) {
         if (a.markupVisible) {
             QPainter cp(&cache_);
-            cachedObjects_ = paintObjects(cp, placement, objects, cachedObjects_);
+            cachedObjects_ = paintObjects(cp, placement, objects, cachedObjects_, cachedObjectsPrint_);
         }
         key_ = key;
         ++extensions_;
     } else if (!cacheValid_ || !(key == key_)) {
-        cache_ = QImage(viewSize * dpr, QImage::Format_ARGB32_Premultiplied);
-        cache_.setDevicePixelRatio(dpr);
-        cache_.fill(Qt::transparent);
-        QPainter cp(&cache_);
-        cachedObjects_ = paintFinished(cp, viewSize, placement, a, objects);
-        cp.end();
-        key_ = key;
-        cacheValid_ = true;
-        ++rebuilds_;
+        if (cacheValid_ && key_.boardIndex != key.boardIndex) keepCurrent();
+        if (!reuseKept(key, a, objects)) {
+            cache_ = QImage(viewSize * dpr, QImage::Format_ARGB32_Premultiplied);
+            cache_.setDevicePixelRatio(dpr);
+            cache_.fill(Qt::transparent);
+            QPainter cp(&cache_);
+            cachedObjectsPrint_ = kPrintStart;
+            cachedObjects_ = paintFinished(cp, viewSize, placement, a, objects, cachedObjectsPrint_);
+            cp.end();
+            cachedBackgroundPrint_ = backgroundPrint(a);
+            key_ = key;
+            cacheValid_ = true;
+            ++rebuilds_;
+        }
+        // Pictures made at another size can no longer be shown; their memory is better freed.
+        std::erase_if(kept_, [&](const KeptLayer& layer) {
+            return layer.key.viewSize != key.viewSize || layer.key.devicePixelRatio != key.devicePixelRatio;
+        });
     }
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
