@@ -1,8 +1,8 @@
 #include "whiteboard/BoardRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <cstring>
 
 #include <QHashFunctions>
 #include <QPainter>
@@ -28,11 +28,6 @@ std::uint64_t mixBytes(std::uint64_t print, const void* data, std::size_t size) 
     return mix(mix(print, size), static_cast<std::uint64_t>(qHashBits(data, size, 0x5bd1e995)));
 }
 
-std::uint64_t mixColor(std::uint64_t print, const PaintColor& c) {
-    for (double v : {c.red, c.green, c.blue, c.alpha}) print = mix(print, std::bit_cast<std::uint64_t>(v));
-    return print;
-}
-
 std::uint64_t imagePrint(const QImage& image) {
     if (image.isNull()) return 0;
     std::uint64_t print = mix(kPrintStart, static_cast<std::uint64_t>(image.width()));
@@ -42,21 +37,28 @@ std::uint64_t imagePrint(const QImage& image) {
 }
 
 std::uint64_t objectPrint(std::uint64_t print, const TPaintObject& o, bool selected) {
-    for (std::int64_t v : {std::int64_t(o.FObjectID), std::int64_t(o.FUserID), std::int64_t(o.FTyp), std::int64_t(o.FX),
-                           std::int64_t(o.FY), std::int64_t(o.FX2), std::int64_t(o.FY2), std::int64_t(o.FTransparent),
-                           std::int64_t(o.FPenWidth), std::int64_t(o.FRndRectRadius), std::int64_t(o.FFrame),
-                           std::int64_t(o.FMultiLine), std::int64_t(o.FQuadrant), std::int64_t(o.FImageType),
-                           std::int64_t(o.FFont.fontSize), std::int64_t(o.FFont.isBold),
-                           std::int64_t(o.FFont.isItalic), std::int64_t(selected)})
-        print = mix(print, static_cast<std::uint64_t>(v));
-    print = mixBytes(print, o.FText.data(), o.FText.size());
+    // The fixed-size fields go through one hash call: a switch back fingerprints every object.
+    const std::array<std::uint64_t, 30> fields{
+        std::uint64_t(o.FObjectID), std::uint64_t(o.FUserID), std::uint64_t(o.FTyp), std::uint64_t(o.FX),
+        std::uint64_t(o.FY), std::uint64_t(o.FX2), std::uint64_t(o.FY2), std::uint64_t(o.FTransparent),
+        std::uint64_t(o.FPenWidth), std::uint64_t(o.FRndRectRadius), std::uint64_t(o.FFrame),
+        std::uint64_t(o.FMultiLine), std::uint64_t(o.FQuadrant), std::uint64_t(o.FImageType),
+        std::uint64_t(o.FFont.fontSize), std::uint64_t(o.FFont.isBold) | std::uint64_t(o.FFont.isItalic) << 1 |
+                                             std::uint64_t(selected) << 2,
+        std::bit_cast<std::uint64_t>(o.FFont.fontColor.red), std::bit_cast<std::uint64_t>(o.FFont.fontColor.green),
+        std::bit_cast<std::uint64_t>(o.FFont.fontColor.blue), std::bit_cast<std::uint64_t>(o.FFont.fontColor.alpha),
+        std::bit_cast<std::uint64_t>(o.FColor.red), std::bit_cast<std::uint64_t>(o.FColor.green),
+        std::bit_cast<std::uint64_t>(o.FColor.blue), std::bit_cast<std::uint64_t>(o.FColor.alpha),
+        std::bit_cast<std::uint64_t>(o.FBackColor.red), std::bit_cast<std::uint64_t>(o.FBackColor.green),
+        std::bit_cast<std::uint64_t>(o.FBackColor.blue), std::bit_cast<std::uint64_t>(o.FBackColor.alpha),
+        std::uint64_t(o.FText.size()), std::uint64_t(o.FHandPoints.size())};
+    print = mixBytes(print, fields.data(), sizeof(fields));
+    if (!o.FText.empty()) print = mixBytes(print, o.FText.data(), o.FText.size());
     print = mixBytes(print, o.FFont.fontName.data(), o.FFont.fontName.size());
-    print = mixColor(print, o.FFont.fontColor);
-    print = mixColor(print, o.FColor);
-    print = mixColor(print, o.FBackColor);
     static_assert(sizeof(HandPoint) == 2 * sizeof(double), "hand points are hashed as their bytes");
-    print = mixBytes(print, o.FHandPoints.data(), o.FHandPoints.size() * sizeof(HandPoint));
-    return mix(print, imagePrint(o.FObjectImage));
+    if (!o.FHandPoints.empty())
+        print = mixBytes(print, o.FHandPoints.data(), o.FHandPoints.size() * sizeof(HandPoint));
+    return o.hasImage() ? mix(print, imagePrint(o.FObjectImage)) : print;
 }
 
 }  // namespace
