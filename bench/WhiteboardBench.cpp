@@ -203,6 +203,21 @@ void BM_FullRebuildAgainstBareLoop(benchmark::State& state) {
     state.counters["ratio"] = bareSeconds > 0 ? rebuildSeconds / bareSeconds : 0;
 }
 
+// The window grown or shrunk by a few points, as a drag of its edge does at every step, and the
+// first paint at the new size: until that paint is done the window shows nothing new.
+void BM_ResizeAndRepaint(benchmark::State& state) {
+    Board b(scaleOf(state));
+    int n = 0;
+    for (auto _ : state) {
+        const QSize size(kViewW - (n % 2) * 8, kViewH - (n % 2) * 5);
+        b.canvas.resize(size);
+        b.canvas.render(&b.image);
+        ++n;
+    }
+    label(state, b);
+    state.counters["rebuilds"] = static_cast<double>(b.canvas.renderer().cacheRebuilds());
+}
+
 void sendMouse(QWidget* w, QEvent::Type type, const QPointF& at) {
     QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -237,6 +252,7 @@ BENCHMARK(BM_RepaintUnchangedBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_AppendLocalStrokeAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendRemoteObjectAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuildAgainstBareLoop)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveStrokeSegment)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
