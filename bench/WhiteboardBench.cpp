@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -204,18 +205,34 @@ void BM_FullRebuildAgainstBareLoop(benchmark::State& state) {
 }
 
 // The window grown or shrunk by a few points, as a drag of its edge does at every step, and the
-// first paint at the new size: until that paint is done the window shows nothing new.
+// paints until the board is finished at the new size. The time reported is the longest single
+// paint (how long the window is held at once); total_ms is all of them together.
 void BM_ResizeAndRepaint(benchmark::State& state) {
     Board b(scaleOf(state));
+    using Clock = std::chrono::steady_clock;
     int n = 0;
+    double totalSeconds = 0, paints = 0, longest = 0;
     for (auto _ : state) {
         const QSize size(kViewW - (n % 2) * 8, kViewH - (n % 2) * 5);
         b.canvas.resize(size);
-        b.canvas.render(&b.image);
+        double iterationLongest = 0;
+        do {
+            const auto t0 = Clock::now();
+            b.canvas.render(&b.image);
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            iterationLongest = std::max(iterationLongest, seconds);
+            totalSeconds += seconds;
+            ++paints;
+        } while (b.canvas.renderer().buildPending());
+        longest = std::max(longest, iterationLongest);
+        state.SetIterationTime(iterationLongest);
         ++n;
     }
     label(state, b);
-    state.counters["rebuilds"] = static_cast<double>(b.canvas.renderer().cacheRebuilds());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["longest_ms"] = longest * 1000;
+    state.counters["total_ms"] = totalSeconds * 1000 / iterations;
+    state.counters["paints"] = paints / iterations;
 }
 
 void sendMouse(QWidget* w, QEvent::Type type, const QPointF& at) {
@@ -252,7 +269,7 @@ BENCHMARK(BM_RepaintUnchangedBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_AppendLocalStrokeAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendRemoteObjectAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuildAgainstBareLoop)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResizeAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeAndRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveStrokeSegment)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

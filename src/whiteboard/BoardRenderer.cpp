@@ -140,7 +140,91 @@ void BoardRenderer::setCaching(bool enabled) {
         cache_ = QImage();
         cacheValid_ = false;
         kept_.clear();
+        pending_.reset();
     }
+}
+
+void BoardRenderer::setProgressive(bool enabled, std::chrono::microseconds sliceBudget) {
+    progressive_ = enabled;
+    sliceBudget_ = sliceBudget;
+    if (!enabled) pending_.reset();
+}
+
+bool BoardRenderer::paintInterim(QPainter& p, const CacheKey& key, const BoardAppearance& a,
+                                 const PaintObjectList& objects) {
+    const bool newGeometry = key.viewSize != key_.viewSize || key.devicePixelRatio != key_.devicePixelRatio ||
+                             !(key.placement == key_.placement);
+    if (!progressive_ || !cacheValid_ || !newGeometry) {
+        pending_.reset();
+        return false;
+    }
+    // The shown picture stands in only for the same board, looking the same, at another size or
+    // place; objects appended since are missing from it for the few paints the build takes.
+    CacheKey sameGeometry = key;
+    sameGeometry.viewSize = key_.viewSize;
+    sameGeometry.devicePixelRatio = key_.devicePixelRatio;
+    sameGeometry.placement = key_.placement;
+    if (!sameGeometry.sameExceptList(key_) || !objects.onlyAppendedSince(key_.listRevision) ||
+        key_.placement.scaledRect.isEmpty() || key.placement.scaledRect.isEmpty()) {
+        pending_.reset();
+        return false;
+    }
+    if (!pending_ || !pending_->key.sameExceptList(key) || !objects.onlyAppendedSince(pending_->key.listRevision)) {
+        PendingBuild build;
+        build.key = key;
+        build.image = QImage(key.viewSize * key.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        build.image.setDevicePixelRatio(key.devicePixelRatio);
+        build.image.fill(Qt::transparent);
+        build.objectsPrint = kPrintStart;
+        QPainter bp(&build.image);
+        BoardAppearance backgroundOnly = a;
+        backgroundOnly.markupVisible = false;
+        paintFinished(bp, key.viewSize, key.placement, backgroundOnly, objects, build.objectsPrint);
+        pending_ = std::move(build);
+    }
+    pending_->key = key;
+    if (a.markupVisible) {
+        const std::vector<PaintObjectPtr> all = objects.objects();
+        const PaintObjectPtr selected = objects.selected();
+        const double offX = key.placement.offsetX();
+        const double offY = key.placement.offsetY();
+        QPainter bp(&pending_->image);
+        const auto until = std::chrono::steady_clock::now() + sliceBudget_;
+        // At least one object a slice, so that the build always gets on.
+        do {
+            if (pending_->next >= all.size()) break;
+            const TPaintObject& o = *all[pending_->next++];
+            pending_->objectsPrint = objectPrint(pending_->objectsPrint, o, selected.get() == &o);
+            bp.save();
+            PaintObjectRenderer::drawObject(bp, o, offX, offY, key.placement.scaleX, key.placement.scaleY);
+            bp.restore();
+            if (selected.get() == &o) {
+                bp.save();
+                PaintObjectRenderer::drawSelection(bp, o, offX, offY, key.placement.scaleX, key.placement.scaleY);
+                bp.restore();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        if (pending_->next < all.size()) {
+            p.fillRect(QRect(QPoint(0, 0), key.viewSize), backdropColor());
+            const QRectF from = key_.placement.scaledRect;
+            const qreal dpr = key_.devicePixelRatio;
+            p.save();
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(key.placement.scaledRect, cache_,
+                        QRectF(from.x() * dpr, from.y() * dpr, from.width() * dpr, from.height() * dpr));
+            p.restore();
+            ++interims_;
+            return true;
+        }
+    }
+    cache_ = std::move(pending_->image);
+    cachedObjects_ = pending_->next;
+    cachedObjectsPrint_ = pending_->objectsPrint;
+    cachedBackgroundPrint_ = backgroundPrint(a);
+    key_ = key;
+    pending_.reset();
+    ++rebuilds_;
+    return false;
 }
 
 std::uint64_t BoardRenderer::objectsPrint(const PaintObjectList& objects) {
@@ -214,6 +298,10 @@ BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const Bo
     const CacheKey key{viewSize,     dpr,          placement,           a.backgroundColor,  a.hasBgImage,
                        a.boardLoaded, a.markupVisible, a.backgroundRevision, objects.revision(),
                        objects.boardIndex()};
+    if (paintInterim(p, key, a, objects)) {
+        paintInProgress(p, placement, inProgress);
+        return placement;
+    }
     if (cacheValid_ && !(key == key_) && key.sameExceptList(key_) && objects.onlyAppendedSince(key_.listRevision)) {
         if (a.markupVisible) {
             QPainter cp(&cache_);

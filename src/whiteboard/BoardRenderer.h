@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <QImage>
@@ -42,6 +44,14 @@ public:
                                       const PaintObjectList& objects, const TPaintObject* inProgress);
 
     void setCaching(bool enabled);
+    // When the same board is to be shown at another size, placement or scale, the picture shown
+    // so far is drawn stretched to the new place at once and the new one is built a slice of at
+    // most `sliceBudget` per paint; buildPending() then asks for another paint. Off by default:
+    // every paint is then final.
+    void setProgressive(bool enabled, std::chrono::microseconds sliceBudget = std::chrono::milliseconds(8));
+    bool buildPending() const { return pending_.has_value(); }
+    // How many paints showed a stretched stand-in rather than the finished picture.
+    std::uint64_t interimPaints() const { return interims_; }
     void invalidate() { cacheValid_ = false; }
     // How many times the finished part was drawn afresh (for tests and benchmarks).
     std::uint64_t cacheRebuilds() const { return rebuilds_; }
@@ -77,6 +87,14 @@ private:
         bool sameExceptRevisions(const CacheKey& other) const;
     };
 
+    // A picture being built a slice at a time.
+    struct PendingBuild {
+        CacheKey key;
+        QImage image;
+        std::size_t next = 0;
+        std::uint64_t objectsPrint = 0;
+    };
+
     // A picture of a board not shown now, with what it was made from.
     struct KeptLayer {
         CacheKey key;
@@ -101,6 +119,10 @@ private:
     void keepCurrent();
     // Takes up a kept picture of `key`'s board when it shows the same content; answers whether it did.
     bool reuseKept(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
+    // Paints the stretched stand-in and builds the next slice; false when the caller should paint
+    // as usual (nothing to stand in for, or the new picture just got finished).
+    bool paintInterim(QPainter& painter, const CacheKey& key, const BoardAppearance& appearance,
+                      const PaintObjectList& objects);
     static void paintInProgress(QPainter& painter, const BoardPlacement& placement, const TPaintObject* inProgress);
 
     bool caching_ = true;
@@ -118,6 +140,10 @@ private:
     std::uint64_t rebuilds_ = 0;
     std::uint64_t extensions_ = 0;
     std::uint64_t reuses_ = 0;
+    bool progressive_ = false;
+    std::chrono::microseconds sliceBudget_{8000};
+    std::optional<PendingBuild> pending_;
+    std::uint64_t interims_ = 0;
 };
 
 }  // namespace veltrin::wb

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -428,4 +429,69 @@ TEST(BoardRenderer, KeptPicturesStayWithinTheirBounds) {
     EXPECT_EQ(renderer.keptLayers(), 0u);
     renderer.setCaching(false);
     EXPECT_EQ(renderer.keptLayers(), 0u);
+}
+
+TEST(BoardRenderer, ANewSizeShowsTheOldPictureStretchedUntilTheNewOneIsBuilt) {
+    Scene s;
+    s.view = QSize(320, 240);
+    show(s, boardContent(1, 40));
+    BoardRenderer renderer;
+    // No time for more than one object a slice: the build takes one paint per object.
+    renderer.setProgressive(true, std::chrono::microseconds(0));
+    const QImage before = s.render(&renderer);
+    EXPECT_EQ(before, s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    s.view = QSize(400, 300);
+    const QImage first = s.render(&renderer);
+    EXPECT_TRUE(renderer.buildPending());
+    EXPECT_EQ(renderer.interimPaints(), 1u);
+    // The stand-in is the old picture scaled by 1.25: a point of it is where the scaled point is.
+    EXPECT_TRUE(near(first.pixelColor(125, 125), before.pixelColor(100, 100), 40));
+    EXPECT_EQ(first.pixelColor(2, 2), before.pixelColor(2, 2));
+
+    // Objects appended meanwhile are part of the finished picture.
+    s.add(kRectangle, 5, 5, 50, 50);
+    int paints = 1;
+    QImage last;
+    while (renderer.buildPending() && paints < 1000) {
+        last = s.render(&renderer);
+        ++paints;
+    }
+    EXPECT_FALSE(renderer.buildPending());
+    EXPECT_GT(paints, 10);
+    EXPECT_EQ(last, s.render());
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+}
+
+TEST(BoardRenderer, AStretchedStandInIsNotUsedForAnotherBoardOrChangedObjects) {
+    Scene s;
+    s.view = QSize(320, 240);
+    show(s, boardContent(1, 20));
+    BoardRenderer renderer;
+    renderer.setProgressive(true, std::chrono::microseconds(0));
+    s.render(&renderer);
+
+    // A build under way is given up when an object changes in place: that paint is final.
+    s.view = QSize(400, 300);
+    s.render(&renderer);
+    ASSERT_TRUE(renderer.buildPending());
+    s.objects.objects()[3]->FX += 20;
+    s.objects.touch();
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    // Another board at another size is drawn at once too.
+    show(s, boardContent(2, 20));
+    s.view = QSize(360, 280);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    // Without progressive painting every paint is final.
+    renderer.setProgressive(false);
+    s.view = QSize(300, 200);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+    EXPECT_EQ(renderer.interimPaints(), 1u);
 }
