@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "whiteboard/TActivePaintBox.h"
 #include "wire/PaintObjectHeader.h"
@@ -206,12 +207,13 @@ void BM_FullRebuildAgainstBareLoop(benchmark::State& state) {
 
 // The window grown or shrunk by a few points, as a drag of its edge does at every step, and the
 // paints until the board is finished at the new size. The time reported is the longest single
-// paint (how long the window is held at once); total_ms is all of them together.
+// paint of a resize (how long the window is held at once), averaged; total_ms is all of them.
 void BM_ResizeAndRepaint(benchmark::State& state) {
     Board b(scaleOf(state));
     using Clock = std::chrono::steady_clock;
     int n = 0;
     double totalSeconds = 0, paints = 0, longest = 0;
+    std::vector<double> longestPerResize;
     for (auto _ : state) {
         const QSize size(kViewW - (n % 2) * 8, kViewH - (n % 2) * 5);
         b.canvas.resize(size);
@@ -225,12 +227,17 @@ void BM_ResizeAndRepaint(benchmark::State& state) {
             ++paints;
         } while (b.canvas.renderer().buildPending());
         longest = std::max(longest, iterationLongest);
+        longestPerResize.push_back(iterationLongest);
         state.SetIterationTime(iterationLongest);
         ++n;
     }
     label(state, b);
     const auto iterations = static_cast<double>(state.iterations());
+    // The maximum catches the first use of a font size and the odd preemption on a shared machine;
+    // the median is the usual hold.
+    std::sort(longestPerResize.begin(), longestPerResize.end());
     state.counters["longest_ms"] = longest * 1000;
+    state.counters["median_longest_ms"] = longestPerResize[longestPerResize.size() / 2] * 1000;
     state.counters["total_ms"] = totalSeconds * 1000 / iterations;
     state.counters["paints"] = paints / iterations;
 }
