@@ -218,6 +218,8 @@ int run(int switches) {
     std::vector<double> heldToPaintStart;
     std::vector<double> paintOnly;
     std::int32_t current = 2;
+    std::uint64_t rebuildsBefore = 0;
+    std::uint64_t reusesBefore = 0;
     const auto switchWait = std::chrono::seconds(30);
     // Two unmeasured switches first: both boards' files exist and every cache is warm.
     for (int i = -2; i < switches; ++i) {
@@ -237,7 +239,11 @@ int run(int switches) {
         if (!(watch.heldMs >= 0 && watch.heldMs <= watch.paintStartMs && watch.paintStartMs <= paintedMs))
             return fail("the stages of a switch were stamped out of order");
         current = target;
-        if (i < 0) continue;
+        if (i < 0) {
+            rebuildsBefore = canvas.renderer().cacheRebuilds();
+            reusesBefore = canvas.renderer().layerReuses();
+            continue;
+        }
         toBoard.push_back(watch.heldMs);
         toPaint.push_back(paintedMs);
         heldToPaintStart.push_back(watch.paintStartMs - watch.heldMs);
@@ -253,6 +259,11 @@ int run(int switches) {
     report("choice -> new board painted", toPaint);
     report("  of which: held -> paint begins", heldToPaintStart);
     report("  of which: the paint itself", paintOnly);
+    // Every measured switch goes back to the board shown just before, so each can take up the
+    // picture kept of it; a rebuild here means a full redraw was paid.
+    std::printf("board pictures during the switches: %llu redrawn, %llu kept ones taken up again\n",
+                static_cast<unsigned long long>(canvas.renderer().cacheRebuilds() - rebuildsBefore),
+                static_cast<unsigned long long>(canvas.renderer().layerReuses() - reusesBefore));
 
     controller.reset();
     waitForWorkers(shell.workers, 10000);

@@ -13,10 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "whiteboard/TActivePaintBox.h"
 #include "wire/PaintObjectHeader.h"
@@ -203,6 +205,43 @@ void BM_FullRebuildAgainstBareLoop(benchmark::State& state) {
     state.counters["ratio"] = bareSeconds > 0 ? rebuildSeconds / bareSeconds : 0;
 }
 
+// The window grown or shrunk by a few points, as a drag of its edge does at every step, and the
+// paints until the board is finished at the new size. The time reported is the longest single
+// paint of a resize (how long the window is held at once), averaged; total_ms is all of them.
+void BM_ResizeAndRepaint(benchmark::State& state) {
+    Board b(scaleOf(state));
+    using Clock = std::chrono::steady_clock;
+    int n = 0;
+    double totalSeconds = 0, paints = 0, longest = 0;
+    std::vector<double> longestPerResize;
+    for (auto _ : state) {
+        const QSize size(kViewW - (n % 2) * 8, kViewH - (n % 2) * 5);
+        b.canvas.resize(size);
+        double iterationLongest = 0;
+        do {
+            const auto t0 = Clock::now();
+            b.canvas.render(&b.image);
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            iterationLongest = std::max(iterationLongest, seconds);
+            totalSeconds += seconds;
+            ++paints;
+        } while (b.canvas.renderer().buildPending());
+        longest = std::max(longest, iterationLongest);
+        longestPerResize.push_back(iterationLongest);
+        state.SetIterationTime(iterationLongest);
+        ++n;
+    }
+    label(state, b);
+    const auto iterations = static_cast<double>(state.iterations());
+    // The maximum catches the first use of a font size and the odd preemption on a shared machine;
+    // the median is the usual hold.
+    std::sort(longestPerResize.begin(), longestPerResize.end());
+    state.counters["longest_ms"] = longest * 1000;
+    state.counters["median_longest_ms"] = longestPerResize[longestPerResize.size() / 2] * 1000;
+    state.counters["total_ms"] = totalSeconds * 1000 / iterations;
+    state.counters["paints"] = paints / iterations;
+}
+
 void sendMouse(QWidget* w, QEvent::Type type, const QPointF& at) {
     QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -237,6 +276,7 @@ BENCHMARK(BM_RepaintUnchangedBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_AppendLocalStrokeAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendRemoteObjectAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRebuildAgainstBareLoop)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeAndRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveStrokeSegment)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

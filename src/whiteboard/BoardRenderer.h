@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
@@ -19,6 +23,13 @@ namespace veltrin::wb {
 // reused while nothing it depends on changed (view size, placement, appearance, list revision),
 // so that repainting an unchanged board is one image copy. Objects appended on top since the
 // picture was made (a finished stroke, a remote object) are drawn onto it rather than rebuilding it.
+//
+// The pictures of the last few boards shown are kept as well, so that going back to one of them
+// (which reloads its objects from the server, giving a new list revision) costs a lookup and an
+// image copy rather than a full redraw. A kept picture is reused only when everything it was made
+// from is the same again: view size, placement, appearance, and a fingerprint of the objects (in
+// order, with the selection) and of the background image's pixels. At most kMaxKeptLayers pictures
+// and kMaxKeptBytes of pixels are kept besides the shown one; the least recently shown goes first.
 class BoardRenderer {
 public:
     static QColor backdropColor();
@@ -33,11 +44,30 @@ public:
                                       const PaintObjectList& objects, const TPaintObject* inProgress);
 
     void setCaching(bool enabled);
+    // When the same board is to be shown at another size, placement or scale, the picture shown
+    // so far is drawn stretched to the new place at once and the new one is built a slice of at
+    // most `sliceBudget` per paint; buildPending() then asks for another paint. Off by default:
+    // every paint is then final.
+    void setProgressive(bool enabled, std::chrono::microseconds sliceBudget = std::chrono::milliseconds(8));
+    bool buildPending() const { return pending_.has_value(); }
+    // How many paints showed a stretched stand-in rather than the finished picture.
+    std::uint64_t interimPaints() const { return interims_; }
     void invalidate() { cacheValid_ = false; }
     // How many times the finished part was drawn afresh (for tests and benchmarks).
     std::uint64_t cacheRebuilds() const { return rebuilds_; }
     // How many times objects appended on top were drawn onto the kept picture instead.
     std::uint64_t cacheExtensions() const { return extensions_; }
+    // How many times the picture of a board shown earlier was taken up again instead of redrawn.
+    std::uint64_t layerReuses() const { return reuses_; }
+
+    static constexpr std::size_t kMaxKeptLayers = 4;
+    static constexpr std::size_t kMaxKeptBytes = std::size_t(64) << 20;
+    // The pictures of boards not shown now, and the pixel bytes they hold.
+    std::size_t keptLayers() const { return kept_.size(); }
+    std::size_t keptBytes() const;
+    bool keepsLayerOf(std::int32_t boardIndex) const;
+    // Forgets the kept picture of a board (a removed board).
+    void dropKeptLayer(std::int32_t boardIndex);
 
 private:
     struct CacheKey {
@@ -50,16 +80,49 @@ private:
         bool markupVisible = true;
         std::uint64_t backgroundRevision = 0;
         std::uint64_t listRevision = 0;
+        std::int32_t boardIndex = 0;
         bool operator==(const CacheKey&) const = default;
         bool sameExceptList(const CacheKey& other) const;
+        // The same picture, revisions aside (a reloaded board gets new ones for the same content).
+        bool sameExceptRevisions(const CacheKey& other) const;
+    };
+
+    // A picture being built a slice at a time.
+    struct PendingBuild {
+        CacheKey key;
+        QImage image;
+        std::size_t next = 0;
+        std::uint64_t objectsPrint = 0;
+    };
+
+    // A picture of a board not shown now, with what it was made from.
+    struct KeptLayer {
+        CacheKey key;
+        std::uint64_t objectsPrint = 0;
+        std::uint64_t backgroundPrint = 0;
+        QImage image;
+        std::size_t objectsDrawn = 0;
     };
 
     // Answers how many objects were drawn.
     static std::size_t paintFinished(QPainter& painter, const QSize& viewSize, const BoardPlacement& placement,
-                                     const BoardAppearance& appearance, const PaintObjectList& objects);
-    // Draws the objects from position `first` on, each with its decoration when selected.
+                                     const BoardAppearance& appearance, const PaintObjectList& objects,
+                                     std::uint64_t& print);
+    // Draws the objects from position `first` on, each with its decoration when selected, and
+    // carries `print` on over each object drawn.
     static std::size_t paintObjects(QPainter& painter, const BoardPlacement& placement, const PaintObjectList& objects,
-                                    std::size_t first);
+                                    std::size_t first, std::uint64_t& print);
+    // The fingerprint paintObjects would carry from the start over the whole list.
+    static std::uint64_t objectsPrint(const PaintObjectList& objects);
+    std::uint64_t backgroundPrint(const BoardAppearance& appearance);
+    // Keeps the shown picture for its board, evicting the oldest beyond the bounds.
+    void keepCurrent();
+    // Takes up a kept picture of `key`'s board when it shows the same content; answers whether it did.
+    bool reuseKept(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
+    // Paints the stretched stand-in and builds the next slice; false when the caller should paint
+    // as usual (nothing to stand in for, or the new picture just got finished).
+    bool paintInterim(QPainter& painter, const CacheKey& key, const BoardAppearance& appearance,
+                      const PaintObjectList& objects);
     static void paintInProgress(QPainter& painter, const BoardPlacement& placement, const TPaintObject* inProgress);
 
     bool caching_ = true;
@@ -67,8 +130,20 @@ private:
     CacheKey key_;
     QImage cache_;
     std::size_t cachedObjects_ = 0;
+    std::uint64_t cachedObjectsPrint_ = 0;
+    std::uint64_t cachedBackgroundPrint_ = 0;
+    // Most recently shown last.
+    std::vector<KeptLayer> kept_;
+    // The background fingerprint of the image with this cache key, so one image is hashed once.
+    qint64 printedBackground_ = 0;
+    std::uint64_t printedBackgroundValue_ = 0;
     std::uint64_t rebuilds_ = 0;
     std::uint64_t extensions_ = 0;
+    std::uint64_t reuses_ = 0;
+    bool progressive_ = false;
+    std::chrono::microseconds sliceBudget_{8000};
+    std::optional<PendingBuild> pending_;
+    std::uint64_t interims_ = 0;
 };
 
 }  // namespace veltrin::wb

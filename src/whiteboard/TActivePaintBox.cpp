@@ -51,6 +51,8 @@ TActivePaintBox::TActivePaintBox(QWidget* parent)
     pointerOverlay_->resize(24, 24);
     pointerOverlay_->hide();
     logic_.updateCursor();
+    // A resize, zoom or pan of a full board must not hold the window for a whole redraw.
+    renderer_.setProgressive(true);
 }
 
 TActivePaintBox::~TActivePaintBox() {
@@ -95,6 +97,8 @@ void TActivePaintBox::paintEvent(QPaintEvent*) {
     logic_.setPlacement(placement);
     if (!liveDirty_.isEmpty()) p.drawImage(QPointF(0, 0), liveLayer_);
     placePointerOverlay();
+    // The next slice of the picture being built comes with the next paint, after pending input.
+    if (renderer_.buildPending()) QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 QImage TActivePaintBox::boardImage() const {

@@ -72,7 +72,12 @@ void TPaintObject::encodeBody(Bytes& md, bool streamForm, bool saveImage, std::i
     }
     Bytes image;
     std::int32_t dataType = imageDataType == -1 ? FImageType : imageDataType;
-    if (saveImage && hasImage()) image = ImageCodec::encode(FObjectImage, dataType);
+    if (saveImage && hasImage()) {
+        if (const Bytes* read = readImageBytes(dataType))
+            image = *read;
+        else
+            image = ImageCodec::encode(FObjectImage, dataType);
+    }
     // An image that cannot be encoded is sent as none rather than as an empty block a receiver
     // would fail to decode.
     VCTools::writeBooleanMD(md, !image.empty());
@@ -151,7 +156,24 @@ bool TPaintObject::LoadFromStream(InputStream& is) {
     std::optional<QImage> image =
         status == ReadStatus::Complete ? ImageCodec::decode(encoded) : std::nullopt;
     FObjectImage = image ? std::move(*image) : QImage();
+    readImageKey_ = FObjectImage.cacheKey();
+    readImageIsPng_ = encoded.size() >= 4 && encoded[0] == 0x89 && encoded[1] == 'P' && encoded[2] == 'N' &&
+                      encoded[3] == 'G';
+    const bool isJpeg = encoded.size() >= 3 && encoded[0] == 0xff && encoded[1] == 0xd8 && encoded[2] == 0xff;
+    if (image && (readImageIsPng_ || isJpeg)) {
+        readImage_ = std::move(encoded);
+    } else {
+        readImage_.clear();
+        readImageKey_ = 0;
+    }
     return status == ReadStatus::Complete;
+}
+
+const Bytes* TPaintObject::readImageBytes(std::int32_t dataType) const {
+    if (readImage_.empty() || readImageKey_ == 0 || readImageKey_ != FObjectImage.cacheKey()) return nullptr;
+    // The encoder writes PNG for type 2 and JPEG for any other.
+    if ((dataType == ImageCodec::kPng) != readImageIsPng_) return nullptr;
+    return &readImage_;
 }
 
 TPaintObjectHeader TPaintObject::header(std::int32_t updateType, std::int32_t bodySize) const {

@@ -104,6 +104,16 @@ public:
 
 private:
     void encodeBody(Bytes& md, bool streamForm, bool saveImage, std::int32_t imageDataType) const;
+    // The bytes FObjectImage was read from, when they still describe it (same image cache key) and
+    // are of the kind `dataType` asks for; null otherwise.
+    const Bytes* readImageBytes(std::int32_t dataType) const;
+
+    // A board going back to its file or the wire reuses the bytes its pictures arrived in rather
+    // than compressing every picture again: keyed by the image's cache key, which changes with
+    // any change of its pixels.
+    Bytes readImage_;
+    qint64 readImageKey_ = 0;
+    bool readImageIsPng_ = false;
 };
 
 }  // namespace veltrin::wb

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -249,4 +251,247 @@ TEST(BoardRenderer, CachedPictureEqualsDirectAndIsReusedUntilSomethingChanges) {
     s.view = QSize(320, 260);
     EXPECT_EQ(s.render(&renderer), s.render());
     EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+}
+
+namespace {
+
+// The canvas holds one list and one appearance; showing another board reloads both, as a snapshot
+// from the server does, so every object is a new one and the list gets a new revision.
+struct BoardContent {
+    std::int32_t index = 1;
+    BoardAppearance appearance;
+    std::vector<TPaintObject> objects;
+};
+
+BoardContent boardContent(std::int32_t index, int objects) {
+    BoardContent b;
+    b.index = index;
+    b.appearance.originalW = 400;
+    b.appearance.originalH = 300;
+    // Fitted to the width, so that a vertical pan moves the board.
+    b.appearance.scaleType = kFitWidth;
+    b.appearance.boardLoaded = true;
+    b.appearance.backgroundColor = PaintColor::rgb(0.9, 0.95, 1.0);
+    for (int k = 0; k < objects; ++k) {
+        TPaintObject o(1, k + 1, index);
+        o.FTyp = k % 2 ? kFilledOval : kRectangle;
+        o.FX = 10 + k * 13 % 300, o.FY = 15 + k * 7 % 200, o.FX2 = o.FX + 40 + index, o.FY2 = o.FY + 30;
+        o.FColor = PaintColor::rgb(index % 3 / 2.0, 0.2, 0.5);
+        o.FBackColor = PaintColor::yellowColor();
+        b.objects.push_back(o);
+    }
+    return b;
+}
+
+void show(Scene& s, const BoardContent& b) {
+    std::vector<PaintObjectPtr> fresh;
+    for (const TPaintObject& o : b.objects) fresh.push_back(std::make_shared<TPaintObject>(o));
+    s.objects.setBoardIndex(b.index);
+    s.objects.replaceAll(std::move(fresh));
+    s.appearance = b.appearance;
+}
+
+}  // namespace
+
+TEST(BoardRenderer, GoingBackToARecentBoardTakesUpItsKeptPicture) {
+    Scene s;
+    s.view = QSize(320, 240);
+    BoardRenderer renderer;
+    const BoardContent one = boardContent(1, 30);
+    const BoardContent two = boardContent(2, 25);
+    show(s, one);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    show(s, two);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+    EXPECT_TRUE(renderer.keepsLayerOf(1));
+
+    show(s, one);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+    EXPECT_EQ(renderer.layerReuses(), 1u);
+    // The picture taken up is the shown one again; the board left is kept in its place.
+    EXPECT_FALSE(renderer.keepsLayerOf(1));
+    EXPECT_TRUE(renderer.keepsLayerOf(2));
+    EXPECT_EQ(renderer.keptLayers(), 1u);
+
+    // Drawing on the picture taken up goes on as on any other.
+    s.add(kRectangle, 5, 5, 50, 50);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheExtensions(), 1u);
+    show(s, two);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.layerReuses(), 2u);
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+}
+
+TEST(BoardRenderer, AKeptPictureIsDroppedWhenItsBoardChanged) {
+    const BoardContent one = boardContent(1, 30);
+    const BoardContent two = boardContent(2, 25);
+    struct Change {
+        const char* what;
+        std::function<void(BoardContent&, QSize&)> apply;
+    };
+    QImage otherBackground(400, 300, QImage::Format_RGB32);
+    otherBackground.fill(QColor(10, 200, 30));
+    const std::vector<Change> changes = {
+        {"an object moved", [](BoardContent& b, QSize&) { b.objects[4].FX += 3; }},
+        {"an object recoloured", [](BoardContent& b, QSize&) { b.objects[0].FColor = PaintColor::greenColor(); }},
+        {"an object removed", [](BoardContent& b, QSize&) { b.objects.pop_back(); }},
+        {"objects reordered", [](BoardContent& b, QSize&) { std::swap(b.objects[1], b.objects[2]); }},
+        {"a text retyped", [](BoardContent& b, QSize&) { b.objects[3].FText = "Other"; }},
+        {"the background colour", [](BoardContent& b, QSize&) { b.appearance.backgroundColor = PaintColor::redColor(); }},
+        {"a background image",
+         [&](BoardContent& b, QSize&) {
+             b.appearance.backgroundImage = otherBackground;
+             b.appearance.hasBgImage = true;
+             ++b.appearance.backgroundRevision;
+         }},
+        {"the markup hidden", [](BoardContent& b, QSize&) { b.appearance.markupVisible = false; }},
+        {"the board's size", [](BoardContent& b, QSize&) { b.appearance.originalW = 500; }},
+        {"the scale type", [](BoardContent& b, QSize&) { b.appearance.scaleType = kNoScaling; }},
+        {"the pan", [](BoardContent& b, QSize&) { b.appearance.dyOfset = -12; }},
+        {"the view size", [](BoardContent&, QSize& view) { view = QSize(330, 240); }},
+    };
+    for (const Change& change : changes) {
+        Scene s;
+        s.view = QSize(320, 240);
+        BoardRenderer renderer;
+        show(s, one);
+        s.render(&renderer);
+        show(s, two);
+        s.render(&renderer);
+        ASSERT_TRUE(renderer.keepsLayerOf(1)) << change.what;
+
+        BoardContent changed = one;
+        change.apply(changed, s.view);
+        show(s, changed);
+        EXPECT_EQ(s.render(&renderer), s.render()) << change.what;
+        EXPECT_EQ(renderer.layerReuses(), 0u) << change.what;
+        EXPECT_EQ(renderer.cacheRebuilds(), 3u) << change.what;
+        EXPECT_FALSE(renderer.keepsLayerOf(1)) << change.what;
+    }
+}
+
+TEST(BoardRenderer, AKeptPictureIsDroppedWhenTheSelectionDiffers) {
+    Scene s;
+    s.view = QSize(320, 240);
+    BoardRenderer renderer;
+    show(s, boardContent(1, 10));
+    s.objects.setSelected(s.objects.objects()[2]);
+    s.render(&renderer);
+    show(s, boardContent(2, 10));
+    s.render(&renderer);
+    // Reloaded without a selection: the kept picture has the decoration and must not be shown.
+    show(s, boardContent(1, 10));
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.layerReuses(), 0u);
+}
+
+TEST(BoardRenderer, KeptPicturesStayWithinTheirBounds) {
+    Scene s;
+    s.view = QSize(320, 240);
+    BoardRenderer renderer;
+    constexpr std::int32_t kBoards = 8;
+    for (std::int32_t i = 1; i <= kBoards; ++i) {
+        show(s, boardContent(i, 3));
+        s.render(&renderer);
+        EXPECT_LE(renderer.keptLayers(), BoardRenderer::kMaxKeptLayers);
+    }
+    EXPECT_EQ(renderer.keptLayers(), BoardRenderer::kMaxKeptLayers);
+    // The least recently shown went first.
+    for (std::int32_t i = 1; i < kBoards; ++i)
+        EXPECT_EQ(renderer.keepsLayerOf(i), i >= kBoards - std::int32_t(BoardRenderer::kMaxKeptLayers)) << i;
+    show(s, boardContent(1, 3));
+    s.render(&renderer);
+    EXPECT_EQ(renderer.layerReuses(), 0u);
+    show(s, boardContent(kBoards, 3));
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.layerReuses(), 1u);
+
+    // Pictures of a large view are bounded by their bytes before their number.
+    Scene big;
+    big.view = QSize(2600, 2000);  // about 20 MiB a picture
+    BoardRenderer bigRenderer;
+    for (std::int32_t i = 1; i <= kBoards; ++i) {
+        show(big, boardContent(i, 1));
+        big.render(&bigRenderer);
+        EXPECT_LE(bigRenderer.keptBytes(), BoardRenderer::kMaxKeptBytes);
+    }
+    EXPECT_EQ(bigRenderer.keptLayers(), BoardRenderer::kMaxKeptBytes / (std::size_t(2600) * 2000 * 4));
+    EXPECT_TRUE(bigRenderer.keepsLayerOf(kBoards - 1));
+
+    // A removed board's picture is let go at once; a new view size lets go of all.
+    renderer.dropKeptLayer(kBoards - 1);
+    EXPECT_FALSE(renderer.keepsLayerOf(kBoards - 1));
+    s.view = QSize(300, 240);
+    s.render(&renderer);
+    EXPECT_EQ(renderer.keptLayers(), 0u);
+    renderer.setCaching(false);
+    EXPECT_EQ(renderer.keptLayers(), 0u);
+}
+
+TEST(BoardRenderer, ANewSizeShowsTheOldPictureStretchedUntilTheNewOneIsBuilt) {
+    Scene s;
+    s.view = QSize(320, 240);
+    show(s, boardContent(1, 40));
+    BoardRenderer renderer;
+    // No time for more than one object a slice: the build takes one paint per object.
+    renderer.setProgressive(true, std::chrono::microseconds(0));
+    const QImage before = s.render(&renderer);
+    EXPECT_EQ(before, s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    s.view = QSize(400, 300);
+    const QImage first = s.render(&renderer);
+    EXPECT_TRUE(renderer.buildPending());
+    EXPECT_EQ(renderer.interimPaints(), 1u);
+    // The stand-in is the old picture scaled by 1.25: a point of it is where the scaled point is.
+    EXPECT_TRUE(near(first.pixelColor(125, 125), before.pixelColor(100, 100), 40));
+    EXPECT_EQ(first.pixelColor(2, 2), before.pixelColor(2, 2));
+
+    // Objects appended meanwhile are part of the finished picture.
+    s.add(kRectangle, 5, 5, 50, 50);
+    int paints = 1;
+    QImage last;
+    while (renderer.buildPending() && paints < 1000) {
+        last = s.render(&renderer);
+        ++paints;
+    }
+    EXPECT_FALSE(renderer.buildPending());
+    EXPECT_GT(paints, 10);
+    EXPECT_EQ(last, s.render());
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+}
+
+TEST(BoardRenderer, AStretchedStandInIsNotUsedForAnotherBoardOrChangedObjects) {
+    Scene s;
+    s.view = QSize(320, 240);
+    show(s, boardContent(1, 20));
+    BoardRenderer renderer;
+    renderer.setProgressive(true, std::chrono::microseconds(0));
+    s.render(&renderer);
+
+    // A build under way is given up when an object changes in place: that paint is final.
+    s.view = QSize(400, 300);
+    s.render(&renderer);
+    ASSERT_TRUE(renderer.buildPending());
+    s.objects.objects()[3]->FX += 20;
+    s.objects.touch();
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    // Another board at another size is drawn at once too.
+    show(s, boardContent(2, 20));
+    s.view = QSize(360, 280);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+
+    // Without progressive painting every paint is final.
+    renderer.setProgressive(false);
+    s.view = QSize(300, 200);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_FALSE(renderer.buildPending());
+    EXPECT_EQ(renderer.interimPaints(), 1u);
 }

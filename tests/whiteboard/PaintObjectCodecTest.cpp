@@ -282,3 +282,45 @@ TEST(ImageCodec, RefusesImagesWhoseDeclaredSizeIsImplausible) {
     EXPECT_FALSE(ImageCodec::decode(header).has_value());
     EXPECT_FALSE(ImageCodec::decode(Bytes{}).has_value());
 }
+
+TEST(TPaintObject, AReceivedPictureIsWrittenAgainInTheBytesItCameIn) {
+    TPaintObject image = rectangle();
+    image.FTyp = kImage;
+    image.FObjectImage = QImage(40, 30, QImage::Format_ARGB32);
+    image.FObjectImage.fill(QColor(10, 200, 30));
+    const std::size_t flagAt = hex(rectangleBody("00")).size() - 1;
+    Bytes full;
+    image.SaveToMD(full, true, 2);
+    // The sender compressed differently from this encoder, which must not matter to the receiver.
+    const Bytes ownPng(full.begin() + flagAt + 9, full.end());
+    Bytes sentPng = ownPng;
+    const std::size_t iend = sentPng.size() - 12;
+    const Bytes extraChunk = hex("00000000 74455874 00000000");  // an empty tEXt chunk; a bad CRC on it is only warned about
+    sentPng.insert(sentPng.begin() + static_cast<std::ptrdiff_t>(iend), extraChunk.begin(), extraChunk.end());
+    Bytes sent(full.begin(), full.begin() + flagAt + 5);
+    VCTools::writeIntMD(sent, static_cast<std::int32_t>(sentPng.size()));
+    sent.insert(sent.end(), sentPng.begin(), sentPng.end());
+
+    TPaintObject received = readBody(sent);
+    ASSERT_TRUE(received.hasImage());
+    Bytes again;
+    received.SaveToMD(again, true, 2);
+    EXPECT_EQ(again, sent);
+    // Copies share the picture and its bytes.
+    const TPaintObject copy = received;
+    EXPECT_EQ(copy.bodyBytes(true, 2), sent);
+
+    // Asked for JPEG, the picture is encoded afresh.
+    Bytes jpeg;
+    received.SaveToMD(jpeg, true, 1);
+    EXPECT_EQ(Bytes(jpeg.begin() + flagAt + 9, jpeg.begin() + flagAt + 11), hex("ffd8"));
+
+    // Once its pixels change, the bytes it came in no longer describe it.
+    received.FObjectImage.setPixelColor(3, 4, QColor(250, 0, 0));
+    Bytes changed;
+    received.SaveToMD(changed, true, 2);
+    EXPECT_NE(changed, sent);
+    const TPaintObject back = readBody(changed);
+    EXPECT_EQ(back.FObjectImage.pixelColor(3, 4), QColor(250, 0, 0));
+    EXPECT_EQ(back.FObjectImage.pixelColor(5, 5), QColor(10, 200, 30));
+}

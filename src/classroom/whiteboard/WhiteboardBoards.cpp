@@ -59,6 +59,8 @@ void WhiteboardFeature::Safe_SwitchToBoard(std::int32_t boardIndex) { syncedBoar
 
 void WhiteboardFeature::Safe_DeleteBoardFromList(std::int32_t boardIndex) {
     syncedBoards().deleteBoardFromList(boardIndex);
+    // A removed board will not be shown again; its kept picture would only hold memory.
+    if (canvas_) canvas_->renderer().dropKeptLayer(boardIndex);
 }
 
 void WhiteboardFeature::Safe_LoadServerBoard(const TBoardSnapshot& board) { syncedBoards().loadServerBoard(board); }
