@@ -47,7 +47,8 @@ int TACMOut::openStream(int deviceId) {
                 {static_cast<std::uint8_t*>(output), static_cast<std::size_t>(frames) * sizeof(std::int16_t)});
         return paContinue;
     };
-    PaError error = openMonoStream(&stream_, deviceId, false, onBuffer, this);
+    PaError error = openMonoStream(&stream_, deviceId, false, onBuffer, this,
+                                   {.framesPerCallback = kPlaybackFramesPerCallback, .deviceFrames = kPlaybackDeviceFrames});
     if (error != paNoError) {
         stream_ = nullptr;
         return error;
