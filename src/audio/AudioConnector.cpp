@@ -159,7 +159,8 @@ void AudioConnector::startDevices(const AudioChannelSettings& settings, int& inp
         auto& player = players_[static_cast<std::size_t>(i)];
         if (!player) {
             player = devices_.createPlayer(outputId, *this);
-            if (!player) outOk = false;
+            if (player) player->followLiveVoice();
+            else outOk = false;
         }
         slots_.setPresent(i, player != nullptr);
         if (outOk) outOk = player->start();

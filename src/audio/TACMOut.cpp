@@ -20,7 +20,8 @@ std::unique_ptr<TACMOut> TACMOut::create(int deviceId, AudioOutputDelegate& dele
 }
 
 TACMOut::TACMOut(AudioOutputDelegate& delegate)
-    : delegate_(delegate), playback_([this](int peak) { delegate_.AcmOutPeakLevel(*this, peak); }) {}
+    : delegate_(delegate),
+      playback_([this](int peak) { delegate_.AcmOutPeakLevel(*this, peak); }) {}
 
 TACMOut::~TACMOut() {
     std::lock_guard lock(streamMutex_);

@@ -23,6 +23,9 @@ public:
     // What the device holds ahead of the listener: every frame of it is delay, and too few let a
     // late callback run the device dry.
     static constexpr int kPlaybackDeviceFrames = kSamplesPerBlock;
+    // What may stay queued when the next block arrives, apart from speech: a block normally finds
+    // less than one callback's worth left, so more means an earlier block came late.
+    static constexpr std::size_t kPlaybackBacklogBytes = 2 * kPlaybackFramesPerCallback * sizeof(std::int16_t);
 
     // Nothing when PortAudio or the device fails (logged). The stream is open and stopped.
     static std::unique_ptr<TACMOut> create(int deviceId, AudioOutputDelegate& delegate);
@@ -34,6 +37,7 @@ public:
     void addBuffer(const std::uint8_t* data, std::size_t size) override { playback_.addBuffer(data, size); }
     void setChangeSampleBy(int step) override { playback_.setChangeSampleBy(step); }
     int getChangeSampleBy() const override { return playback_.getChangeSampleBy(); }
+    void followLiveVoice() override { playback_.setMaxBacklogBytes(kPlaybackBacklogBytes); }
     bool stopped() const { return stopped_.load(); }
 
 private:
