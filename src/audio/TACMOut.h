@@ -17,15 +17,15 @@ namespace veltrin::audio {
 // (mono, 16-bit, 16000 Hz) that plays silence when nothing is queued.
 class TACMOut final : public AudioOutput {
 public:
-    // The callback runs for every 20 ms the device frees (one Speex frame), so a decoded block
+    // The callback runs for every 10 ms the device frees (half a Speex frame), so a decoded block
     // starts into the device within that instead of waiting for the next whole-block buffer.
-    static constexpr unsigned long kPlaybackFramesPerCallback = kSamplesPerFrame;
+    static constexpr unsigned long kPlaybackFramesPerCallback = kSamplesPerFrame / 2;
     // What the device holds ahead of the listener: every frame of it is delay, and too few let a
     // late callback run the device dry.
     static constexpr int kPlaybackDeviceFrames = kSamplesPerBlock;
-    // What may stay queued when the next block arrives, apart from speech: a block normally finds
-    // less than one callback's worth left, so more means an earlier block came late.
-    static constexpr std::size_t kPlaybackBacklogBytes = 2 * kPlaybackFramesPerCallback * sizeof(std::int16_t);
+    // What may stay queued when the next block arrives, apart from speech (40 ms): a block
+    // normally finds less than one callback's worth left, so more means an earlier block came late.
+    static constexpr std::size_t kPlaybackBacklogBytes = 2 * kSamplesPerFrame * sizeof(std::int16_t);
 
     // Nothing when PortAudio or the device fails (logged). The stream is open and stopped.
     static std::unique_ptr<TACMOut> create(int deviceId, AudioOutputDelegate& delegate);
