@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "tests/classroom/audio/ClassroomAudioRig.h"
@@ -137,6 +138,20 @@ int main(int argc, char** argv) {
                 median / 400);
     leave(teacher);
     leave(student);
+    // Closed streams have left their counts behind: a speaker that ran dry played a gap.
+    std::uint64_t underruns = 0;
+    int counted = 0;
+    for (const char* prefix : {"/attendee-out", "/moderator-out"})
+        for (const std::string& f : playbackFiles(dir + prefix)) {
+            std::ifstream stored(f + ".underruns");
+            std::uint64_t n = 0;
+            if (stored >> n) {
+                underruns += n;
+                ++counted;
+            }
+        }
+    std::printf("speaker underruns: %llu over %d playback streams\n", static_cast<unsigned long long>(underruns),
+                counted);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -159,7 +159,8 @@ void AudioConnector::startDevices(const AudioChannelSettings& settings, int& inp
         auto& player = players_[static_cast<std::size_t>(i)];
         if (!player) {
             player = devices_.createPlayer(outputId, *this);
-            if (!player) outOk = false;
+            if (player) player->followLiveVoice();
+            else outOk = false;
         }
         slots_.setPresent(i, player != nullptr);
         if (outOk) outOk = player->start();
@@ -266,8 +267,11 @@ void AudioConnector::writerThreadProc() {
         pending.clear();
         if (!os.writable()) terminateBoth();
 
+        // A voice block waiting for a timer tick would add up to a whole period to the delay the
+        // listener hears, so the microphone wakes the writer as soon as it queues one.
         std::unique_lock lock(monitor_);
-        writerWake_.wait_for(lock, kWriterPeriod, [this] { return audioWriterTerminated_; });
+        writerWake_.wait_for(lock, kWriterPeriod, [this] { return audioWriterTerminated_ || outputQueued_; });
+        outputQueued_ = false;
         lock.unlock();
         if (std::chrono::steady_clock::now() >= nextKeepAlive) {
             send_KeepAlive();
@@ -298,12 +302,25 @@ void AudioConnector::send_KeepAlive() {
 }
 
 void AudioConnector::AcmInCompressedData(AudioInput&, const std::uint8_t* data, std::size_t size) {
-    std::lock_guard lock(outputMutex_);
-    // Newest sound is dropped once the writer is far behind; what is queued still goes out in order.
-    if (dataBuffer_.size() + TCommand::kSize + size > kMaxPendingOutput) return;
-    voiceCommand_.DataSize = static_cast<std::uint32_t>(size);
-    VCTools::writeCommandMD(dataBuffer_, voiceCommand_);
-    dataBuffer_.insert(dataBuffer_.end(), data, data + size);
+    {
+        std::lock_guard lock(outputMutex_);
+        // Newest sound is dropped once the writer is far behind; what is queued still goes out in order.
+        if (dataBuffer_.size() + TCommand::kSize + size > kMaxPendingOutput) return;
+        voiceCommand_.DataSize = static_cast<std::uint32_t>(size);
+        VCTools::writeCommandMD(dataBuffer_, voiceCommand_);
+        dataBuffer_.insert(dataBuffer_.end(), data, data + size);
+    }
+    wakeWriter();
+}
+
+void AudioConnector::wakeWriter() {
+    // Runs on the device callback: the monitor is held elsewhere only to read or set a flag or to
+    // shut the socket down, never across a write, so this waits for no network.
+    {
+        std::lock_guard lock(monitor_);
+        outputQueued_ = true;
+    }
+    writerWake_.notify_one();
 }
 
 void AudioConnector::AcmInPeakLevel(AudioInput&, int peak) { micPeak_.store(peak, std::memory_order_relaxed); }

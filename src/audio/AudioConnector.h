@@ -53,8 +53,8 @@ public:
 
 // The audio channel: its own TCP connection (version check, the audio selector, simple log-on with
 // the room id), a reader thread that hands relayed voice blocks to one of five per-speaker players,
-// and a writer thread that sends queued microphone blocks every 100 ms and a keep-alive every 30
-// seconds.
+// and a writer thread that sends each microphone block as soon as it is queued and a keep-alive
+// every 30 seconds.
 //
 // Threads: InitAudio runs on a background thread of the caller's; the other members may be called
 // from any thread. The connector outlives its threads: they are joined by the next InitAudio and by
@@ -66,6 +66,8 @@ public:
     // Bound on the version check and log-on, so that a silent server cannot hold the connecting
     // thread.
     static constexpr int kLogOnTimeoutMs = 20000;
+    // The writer wakes for every queued block; without one it still looks this often whether a
+    // keep-alive is due.
     static constexpr std::chrono::milliseconds kWriterPeriod{100};
     static constexpr std::chrono::seconds kKeepAliveInterval{30};
     // Relayed frames of the audio channel are voice blocks of 320 bytes; payloads above this are
@@ -132,6 +134,7 @@ private:
     bool readerTerminated() const;
     bool writerTerminated() const;
     bool shouldReportEnd() const;
+    void wakeWriter();
 
     AudioConnectorObserver& mainView_;
     AudioDeviceFactory& devices_;
@@ -152,6 +155,9 @@ private:
     // The connector's monitor: stop flags and the stream pair pointer.
     mutable std::mutex monitor_;
     std::condition_variable writerWake_;
+    // Set by the microphone's callback when it queued a block, cleared by the writer before it
+    // takes the queue: a block queued meanwhile wakes it again rather than waiting for the period.
+    bool outputQueued_ = false;
     bool audioReaderTerminated_ = true;
     bool audioWriterTerminated_ = true;
     bool reportThreadEnds_ = true;

@@ -54,6 +54,10 @@ public:
     virtual void addBuffer(const std::uint8_t* data, std::size_t size) = 0;
     virtual void setChangeSampleBy(int step) = 0;
     virtual int getChangeSampleBy() const = 0;
+    // The blocks come live from a speaker, one every 200 ms and sometimes late, rather than from a
+    // recording fed ahead: the player may then drop silence to win back the delay a late block
+    // added. A recording must play as it is, so this is off until asked for.
+    virtual void followLiveVoice() {}
 };
 
 // Where microphones and players come from: the sound system in the application, fakes in tests.

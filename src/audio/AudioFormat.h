@@ -5,8 +5,8 @@
 namespace veltrin::audio {
 
 // The one sound format of the audio channel: signed 16-bit mono PCM at 16000 Hz, carried as
-// voice blocks of ten 20 ms Speex wideband frames. Devices deliver and take 200 ms buffers, so one
-// device buffer is exactly one voice block.
+// voice blocks of ten 20 ms Speex wideband frames. Microphones deliver 200 ms buffers, so one
+// capture buffer is exactly one voice block; speakers take sound in much shorter pieces (TACMOut).
 inline constexpr int kSampleRate = 16000;
 inline constexpr int kFramesPerBlock = 10;
 inline constexpr int kSamplesPerFrame = 320;

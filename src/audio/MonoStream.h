@@ -4,9 +4,17 @@
 
 namespace veltrin::audio {
 
-// Opens a mono 16-bit 16000 Hz stream of one direction on a device (-1: the default device) with
-// the block-sized buffers both the microphone and the speakers use; answers PortAudio's error code.
-PaError openMonoStream(PaStream** stream, int deviceId, bool input, PaStreamCallback* callback, void* userData);
+// How a stream moves sound: frames per callback, and the frames the device itself holds between
+// the callback and the listener (0: what the device suggests for low latency).
+struct MonoStreamBuffering {
+    unsigned long framesPerCallback = 0;
+    int deviceFrames = 0;
+};
+
+// Opens a mono 16-bit 16000 Hz stream of one direction on a device (-1: the default device);
+// answers PortAudio's error code.
+PaError openMonoStream(PaStream** stream, int deviceId, bool input, PaStreamCallback* callback, void* userData,
+                       MonoStreamBuffering buffering);
 
 // Closes the stream, waiting for a running callback to return.
 void closeMonoStream(PaStream*& stream);

@@ -109,25 +109,36 @@ void closeMonoStream(PaStream*& stream) {
     stream = nullptr;
 }
 
-PaError openMonoStream(PaStream** out, int deviceId, bool input, PaStreamCallback* onBuffer, void* userData) {
+PaError openMonoStream(PaStream** out, int deviceId, bool input, PaStreamCallback* onBuffer, void* userData,
+                       MonoStreamBuffering buffering) {
     // Opening and closing a device reads the sound system's shared configuration, which is not safe
     // against another thread enumerating or opening devices at the same time (heap corruption in
     // two classrooms of one process): they take the initialisation lock too.
     std::lock_guard lock(initialisationMutex());
-    if (deviceId < 0)
-        return Pa_OpenDefaultStream(out, input ? 1 : 0, input ? 0 : 1, paInt16, kSampleRate, kSamplesPerBlock, onBuffer,
-                                    userData);
-    const PaDeviceInfo* info = deviceId < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(deviceId) : nullptr;
+    if (deviceId < 0 && buffering.deviceFrames == 0)
+        return Pa_OpenDefaultStream(out, input ? 1 : 0, input ? 0 : 1, paInt16, kSampleRate,
+                                    buffering.framesPerCallback, onBuffer, userData);
+    // A device buffer of a chosen length needs the device's parameters, the default one's too.
+    if (deviceId < 0) deviceId = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* info = deviceId >= 0 && deviceId < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(deviceId) : nullptr;
     if (!info) return paInvalidDevice;
     PaStreamParameters parameters{};
     parameters.device = deviceId;
     parameters.channelCount = 1;
     parameters.sampleFormat = paInt16;
-    // The input latency on both sides, so that microphone and speakers buffer alike.
-    parameters.suggestedLatency = info->defaultLowInputLatency;
+    // Without a chosen length, the input latency on both sides, so that microphone and speakers
+    // buffer alike.
+    parameters.suggestedLatency = buffering.deviceFrames > 0 ? double(buffering.deviceFrames) / kSampleRate
+                                                             : info->defaultLowInputLatency;
     parameters.hostApiSpecificStreamInfo = nullptr;
-    return Pa_OpenStream(out, input ? &parameters : nullptr, input ? nullptr : &parameters, kSampleRate,
-                         kSamplesPerBlock, paNoFlag, onBuffer, userData);
+    const PaError error = Pa_OpenStream(out, input ? &parameters : nullptr, input ? nullptr : &parameters, kSampleRate,
+                                        buffering.framesPerCallback, paNoFlag, onBuffer, userData);
+    if (error == paNoError)
+        if (const PaStreamInfo* stream = Pa_GetStreamInfo(*out))
+            logf("Sound stream on device %d: %s latency %.0f ms, %lu frames per callback", deviceId,
+                 input ? "input" : "output", 1000 * (input ? stream->inputLatency : stream->outputLatency),
+                 buffering.framesPerCallback);
+    return error;
 }
 
 }  // namespace veltrin::audio

@@ -50,7 +50,8 @@ int TACMIn::openStream(int deviceId) {
         if (input) static_cast<TACMIn*>(self)->processor_.process(static_cast<const std::int16_t*>(input), frames);
         return paContinue;
     };
-    PaError error = openMonoStream(&stream_, deviceId, true, onBuffer, this);
+    PaError error = openMonoStream(&stream_, deviceId, true, onBuffer, this,
+                                   {.framesPerCallback = kSamplesPerBlock, .deviceFrames = 0});
     if (error != paNoError) {
         stream_ = nullptr;
         return error;

@@ -20,7 +20,8 @@ std::unique_ptr<TACMOut> TACMOut::create(int deviceId, AudioOutputDelegate& dele
 }
 
 TACMOut::TACMOut(AudioOutputDelegate& delegate)
-    : delegate_(delegate), playback_([this](int peak) { delegate_.AcmOutPeakLevel(*this, peak); }) {}
+    : delegate_(delegate),
+      playback_([this](int peak) { delegate_.AcmOutPeakLevel(*this, peak); }) {}
 
 TACMOut::~TACMOut() {
     std::lock_guard lock(streamMutex_);
@@ -47,7 +48,8 @@ int TACMOut::openStream(int deviceId) {
                 {static_cast<std::uint8_t*>(output), static_cast<std::size_t>(frames) * sizeof(std::int16_t)});
         return paContinue;
     };
-    PaError error = openMonoStream(&stream_, deviceId, false, onBuffer, this);
+    PaError error = openMonoStream(&stream_, deviceId, false, onBuffer, this,
+                                   {.framesPerCallback = kPlaybackFramesPerCallback, .deviceFrames = kPlaybackDeviceFrames});
     if (error != paNoError) {
         stream_ = nullptr;
         return error;

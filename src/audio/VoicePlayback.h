@@ -21,7 +21,16 @@ class VoicePlayback {
 public:
     using PeakSink = std::function<void(int peak)>;
 
-    explicit VoicePlayback(PeakSink onPeak, std::size_t queueCapacity = PlaybackQueue::kDefaultCapacity);
+    // Below this peak (after the volume step) a decoded block counts as silence.
+    static constexpr int kSilentPeak = 512;
+
+    // maxBacklogBytes > 0: when a silent block arrives while more than that is still queued, only
+    // as much of it is kept as brings the queue back to the bound. A device that starts a block as
+    // soon as it is decoded fills every late block's wait with silence, and without this the delay
+    // would keep each such wait for as long as the speaker talks; cutting silence is inaudible.
+    explicit VoicePlayback(PeakSink onPeak, std::size_t queueCapacity = PlaybackQueue::kDefaultCapacity,
+                           std::size_t maxBacklogBytes = 0);
+    void setMaxBacklogBytes(std::size_t bytes) { maxBacklogBytes_.store(bytes); }
 
     // One encoded block; any length but 320 is ignored without a peak report.
     void addBuffer(const std::uint8_t* data, std::size_t size);
@@ -38,6 +47,7 @@ private:
     VoiceDecoder decoder_;
     std::array<std::int16_t, kSamplesPerBlock> pcm_{};
     std::atomic<int> changeSampleBy_{kNeutralGainStep};
+    std::atomic<std::size_t> maxBacklogBytes_;
     PlaybackQueue queue_;
 };
 

@@ -84,6 +84,61 @@ TEST(VoicePlayback, CallbackPlaysWhatIsQueuedThenSilence) {
     EXPECT_TRUE(std::all_of(device.begin(), device.end(), [](auto b) { return b == 0; }));
 }
 
+std::vector<std::uint8_t> encodedSilentBlock() {
+    std::vector<std::uint8_t> block;
+    MicrophoneProcessor mic([&](const std::uint8_t* d, std::size_t n) { block.assign(d, d + n); }, nullptr);
+    const std::vector<std::int16_t> pcm(kSamplesPerBlock, 0);
+    mic.process(pcm.data(), pcm.size());
+    return block;
+}
+
+TEST(VoicePlayback, ABacklogIsCutFromSilenceOnlyDownToItsBound) {
+    const auto tone = encodedToneBlock();
+    const auto silence = encodedSilentBlock();
+    ASSERT_EQ(silence.size(), kVoiceBlockBytes);
+    constexpr std::size_t kBound = 1280;
+    VoicePlayback player(nullptr, PlaybackQueue::kDefaultCapacity, kBound);
+    std::vector<std::uint8_t> device(kPcmBytesPerBlock);
+
+    player.addBuffer(silence.data(), silence.size());
+    EXPECT_EQ(player.queued(), kPcmBytesPerBlock) << "within the bound a silent block is kept whole";
+    player.addBuffer(silence.data(), silence.size());
+    EXPECT_EQ(player.queued(), kPcmBytesPerBlock + kBound)
+        << "behind a whole block of backlog, silence is kept only up to the bound";
+    player.addBuffer(tone.data(), tone.size());
+    EXPECT_EQ(player.queued(), 2 * kPcmBytesPerBlock + kBound) << "speech is never cut";
+    for (int i = 0; i < 3; ++i) player.fill(device);
+    ASSERT_EQ(player.queued(), 0u);
+    // The decoder's first block after the tone still carries its tail; the next one is silent.
+    player.addBuffer(silence.data(), silence.size());
+    player.fill(device);
+    ASSERT_EQ(player.queued(), 0u);
+
+    player.addBuffer(silence.data(), silence.size());
+    std::vector<std::uint8_t> most(kPcmBytesPerBlock - 1000);
+    player.fill(most);
+    ASSERT_EQ(player.queued(), 1000u);
+    player.addBuffer(silence.data(), silence.size());
+    EXPECT_EQ(player.queued(), 1000u + kPcmBytesPerBlock) << "below the bound nothing is cut";
+    player.fill(device);
+    player.fill(device);
+    ASSERT_EQ(player.queued(), 0u);
+
+    player.addBuffer(silence.data(), silence.size());
+    std::vector<std::uint8_t> some(kPcmBytesPerBlock - kBound - 600);
+    player.fill(some);
+    ASSERT_EQ(player.queued(), kBound + 600);
+    player.addBuffer(silence.data(), silence.size());
+    EXPECT_EQ(player.queued(), kBound + kPcmBytesPerBlock) << "600 bytes over the bound: 600 bytes of silence go";
+}
+
+TEST(VoicePlayback, WithoutABoundSilenceQueuesWhole) {
+    const auto silence = encodedSilentBlock();
+    VoicePlayback player(nullptr);
+    for (int i = 0; i < 3; ++i) player.addBuffer(silence.data(), silence.size());
+    EXPECT_EQ(player.queued(), 3 * kPcmBytesPerBlock);
+}
+
 TEST(VoicePlayback, VolumeStepChangesTheDecodedLevel) {
     const auto block = encodedToneBlock();
     std::vector<int> peaks;
