@@ -417,15 +417,30 @@ TEST(AudioConnector, ASixthSpeakerTakesOverTheFirstPlayer) {
 }
 
 TEST(AudioConnector, BlocksWaitingForTheWriterAreBounded) {
+    // No connection, so no writer drains the queue: what the microphone hands over piles up until
+    // the bound, and the newest blocks are dropped from there on.
+    RecordingObserver observer;
+    FakeDevices devices;
+    AudioConnector connector(observer, devices, 0, 5, "127.0.0.1", 1, "teacher", "teacher", kRoom, 101);
+    FakeMic mic(connector);
+    for (int i = 0; i < 2000; ++i) mic.speak(blockOf(5));
+    EXPECT_LE(connector.pendingOutputSize(), AudioConnector::kMaxPendingOutput);
+    EXPECT_GT(connector.pendingOutputSize(), AudioConnector::kMaxPendingOutput - 2 * (kVoiceBlockBytes + 22));
+}
+
+TEST(AudioConnector, AConnectedQueueNeverPassesItsBound) {
     InProcessServer server;
     RecordingObserver observer;
     FakeDevices devices;
     AudioConnector connector(observer, devices, 0, 5, "127.0.0.1", server.port(), "teacher", "teacher", kRoom, 101);
     ASSERT_EQ(connector.InitAudio({}), kAudioConnected);
-    // Far more than the writer takes in one tick.
-    for (int i = 0; i < 2000; ++i) devices.mic->speak(blockOf(5));
-    EXPECT_LE(connector.pendingOutputSize(), AudioConnector::kMaxPendingOutput);
-    EXPECT_GT(connector.pendingOutputSize(), AudioConnector::kMaxPendingOutput - 2 * (kVoiceBlockBytes + 22));
+    // Far more than the writer takes at once; it sends while the blocks arrive.
+    std::size_t most = 0;
+    for (int i = 0; i < 2000; ++i) {
+        devices.mic->speak(blockOf(5));
+        most = std::max(most, connector.pendingOutputSize());
+    }
+    EXPECT_LE(most, AudioConnector::kMaxPendingOutput);
     connector.DisconnectAudio();
     EXPECT_TRUE(observer.waitForStatuses(3));
 }
