@@ -8,7 +8,6 @@
 #include "classroom/ClassroomViews.h"
 #include "classroom/FeatureLinks.h"
 #include "classroom/SessionContext.h"
-#include "classroom/SessionMarshallers.h"
 #include "classroom/audio/AudioMarshaller.h"
 #include "classroom/chat/ChatMarshaller.h"
 #include "classroom/participants/MyControls.h"
@@ -187,14 +186,17 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
     case MenuTag::ShareResourceLibrary:
         return shareThrough(ClassroomControl::FileLibrary);
     default:
-        context_.forceToast("Tool not allowed.", 1.5);
-        return false;
+        return toolNotAllowed();
     }
 }
 
 // The Share items act only while their tool bar button is enabled.
 bool ClassroomFeatures::shareThrough(ClassroomControl control) {
     if (view_ && view_->button(control)->isEnabled()) return onControl(control);
+    return toolNotAllowed();
+}
+
+bool ClassroomFeatures::toolNotAllowed() {
     context_.forceToast("Tool not allowed.", 1.5);
     return false;
 }
@@ -227,8 +229,7 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     default:
         // The tools of features this build does not have.
-        context_.forceToast("Tool not allowed.", 1.5);
-        return false;
+        return toolNotAllowed();
     }
 }
 

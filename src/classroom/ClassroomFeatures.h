@@ -12,7 +12,6 @@ class ClassroomViews;
 class FeatureLinks;
 class SessionContext;
 class WhiteboardFeature;
-struct MyControlStates;
 
 // The features of one classroom window and where each is registered: its object, the marshaller
 // its reader-thread entry points go through and its decoders. A new feature is added here (and in
@@ -57,6 +56,8 @@ public:
 
 private:
     bool shareThrough(ClassroomControl control);
+    // The "Tool not allowed." toast; answers false.
+    bool toolNotAllowed();
 
     // AudioFeatureHost
     OutgoingCommands* audioCommands() override;

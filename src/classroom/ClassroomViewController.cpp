@@ -1,20 +1,16 @@
 #include "ClassroomViewController.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QToolButton>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <utility>
 
 #include "classroom/ClassroomSidePanel.h"
 #include "classroom/FeatureLinks.h"
 #include "classroom/MainLink.h"
-#include "classroom/MainThread.h"
 #include "classroom/PushToTalkMonitor.h"
 #include "classroom/SessionMarshallers.h"
+#include "classroom/SettingsAdapters.h"
 #include "classroom/UpdatePrompts.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/DefaultFlags.h"
@@ -23,7 +19,6 @@
 #include "core/VeltrinTools.h"
 #include "session/features/SessionEntryPoints.h"
 #include "wire/CommandIds.h"
-#include "classroom/SettingsAdapters.h"
 #include "wire/Log.h"
 
 namespace veltrin {
@@ -290,8 +285,8 @@ void ClassroomViewController::DisconnectAndHide() {
     removeAllTempFiles();
     if (isConnected() && context_.micActive()) connector()->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
     context_.setMicActive(false);
-    features_->audio().dropConnector();
     retire(workers_, std::move(link_));
+    // Ends the audio channel and the side panel's session.
     features_->end();
     if (view_) view_->closeHud();
     enterTimeStamp_ = QDateTime();
@@ -380,6 +375,5 @@ void ClassroomViewController::UpdateTheInterface() {
     features_->setPlaybackMode(context_.isPlayback());
     view_->setCounters(0, 0, 0);
 }
-
 
 }  // namespace veltrin

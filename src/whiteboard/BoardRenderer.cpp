@@ -78,30 +78,35 @@ bool BoardRenderer::CacheKey::sameExceptRevisions(const CacheKey& other) const {
     return copy == *this;
 }
 
-std::size_t BoardRenderer::paintObjects(QPainter& p, const BoardPlacement& placement, const PaintObjectList& objects,
-                                        std::size_t first, std::uint64_t& print) {
+void BoardRenderer::paintObject(QPainter& p, const BoardPlacement& placement, const TPaintObject& o, bool selected,
+                                std::uint64_t* print) {
+    if (print != nullptr) *print = objectPrint(*print, o, selected);
     const double offX = placement.offsetX();
     const double offY = placement.offsetY();
+    p.save();
+    PaintObjectRenderer::drawObject(p, o, offX, offY, placement.scaleX, placement.scaleY);
+    p.restore();
+    if (selected) {
+        p.save();
+        PaintObjectRenderer::drawSelection(p, o, offX, offY, placement.scaleX, placement.scaleY);
+        p.restore();
+    }
+}
+
+std::size_t BoardRenderer::paintObjects(QPainter& p, const BoardPlacement& placement, const PaintObjectList& objects,
+                                        std::size_t first, std::uint64_t* print) {
     const PaintObjectPtr selected = objects.selected();
     std::size_t drawn = 0;
     objects.forEachObjectFrom(first, [&](const TPaintObject& o) {
         ++drawn;
-        print = objectPrint(print, o, selected.get() == &o);
-        p.save();
-        PaintObjectRenderer::drawObject(p, o, offX, offY, placement.scaleX, placement.scaleY);
-        p.restore();
-        if (selected.get() == &o) {
-            p.save();
-            PaintObjectRenderer::drawSelection(p, o, offX, offY, placement.scaleX, placement.scaleY);
-            p.restore();
-        }
+        paintObject(p, placement, o, selected.get() == &o, print);
     });
     return first + drawn;
 }
 
 std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, const BoardPlacement& placement,
                                          const BoardAppearance& a, const PaintObjectList& objects,
-                                         std::uint64_t& print) {
+                                         std::uint64_t* print) {
     p.fillRect(QRect(QPoint(0, 0), viewSize), backdropColor());
     p.fillRect(placement.scaledRect, toQColor(a.backgroundColor));
     if (!a.backgroundImage.isNull() && a.hasBgImage && a.boardLoaded) {
@@ -128,8 +133,8 @@ BoardPlacement BoardRenderer::paintDirect(QPainter& p, const QSize& viewSize, co
                                           const PaintObjectList& objects, const TPaintObject* inProgress) {
     const BoardPlacement placement = placeBoard(QSizeF(viewSize), a.originalW, a.originalH, a.scaleType, a.dxOfset,
                                                 a.dyOfset);
-    std::uint64_t print = kPrintStart;
-    paintFinished(p, viewSize, placement, a, objects, print);
+    // Nothing is kept from a direct paint, so no fingerprint is taken.
+    paintFinished(p, viewSize, placement, a, objects, nullptr);
     paintInProgress(p, placement, inProgress);
     return placement;
 }
@@ -179,30 +184,20 @@ bool BoardRenderer::paintInterim(QPainter& p, const CacheKey& key, const BoardAp
         QPainter bp(&build.image);
         BoardAppearance backgroundOnly = a;
         backgroundOnly.markupVisible = false;
-        paintFinished(bp, key.viewSize, key.placement, backgroundOnly, objects, build.objectsPrint);
+        paintFinished(bp, key.viewSize, key.placement, backgroundOnly, objects, &build.objectsPrint);
         pending_ = std::move(build);
     }
     pending_->key = key;
     if (a.markupVisible) {
         const std::vector<PaintObjectPtr> all = objects.objects();
         const PaintObjectPtr selected = objects.selected();
-        const double offX = key.placement.offsetX();
-        const double offY = key.placement.offsetY();
         QPainter bp(&pending_->image);
         const auto until = std::chrono::steady_clock::now() + sliceBudget_;
         // At least one object a slice, so that the build always gets on.
         do {
             if (pending_->next >= all.size()) break;
             const TPaintObject& o = *all[pending_->next++];
-            pending_->objectsPrint = objectPrint(pending_->objectsPrint, o, selected.get() == &o);
-            bp.save();
-            PaintObjectRenderer::drawObject(bp, o, offX, offY, key.placement.scaleX, key.placement.scaleY);
-            bp.restore();
-            if (selected.get() == &o) {
-                bp.save();
-                PaintObjectRenderer::drawSelection(bp, o, offX, offY, key.placement.scaleX, key.placement.scaleY);
-                bp.restore();
-            }
+            paintObject(bp, key.placement, o, selected.get() == &o, &pending_->objectsPrint);
         } while (std::chrono::steady_clock::now() < until);
         if (pending_->next < all.size()) {
             p.fillRect(QRect(QPoint(0, 0), key.viewSize), backdropColor());
@@ -305,7 +300,7 @@ BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const Bo
     if (cacheValid_ && !(key == key_) && key.sameExceptList(key_) && objects.onlyAppendedSince(key_.listRevision)) {
         if (a.markupVisible) {
             QPainter cp(&cache_);
-            cachedObjects_ = paintObjects(cp, placement, objects, cachedObjects_, cachedObjectsPrint_);
+            cachedObjects_ = paintObjects(cp, placement, objects, cachedObjects_, &cachedObjectsPrint_);
         }
         key_ = key;
         ++extensions_;
@@ -317,7 +312,7 @@ BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const Bo
             cache_.fill(Qt::transparent);
             QPainter cp(&cache_);
             cachedObjectsPrint_ = kPrintStart;
-            cachedObjects_ = paintFinished(cp, viewSize, placement, a, objects, cachedObjectsPrint_);
+            cachedObjects_ = paintFinished(cp, viewSize, placement, a, objects, &cachedObjectsPrint_);
             cp.end();
             cachedBackgroundPrint_ = backgroundPrint(a);
             key_ = key;

@@ -104,14 +104,17 @@ private:
         std::size_t objectsDrawn = 0;
     };
 
-    // Answers how many objects were drawn.
+    // Answers how many objects were drawn. `print`, when given, is carried on over each object
+    // drawn (pictures that are kept need it; a direct paint does not).
     static std::size_t paintFinished(QPainter& painter, const QSize& viewSize, const BoardPlacement& placement,
                                      const BoardAppearance& appearance, const PaintObjectList& objects,
-                                     std::uint64_t& print);
-    // Draws the objects from position `first` on, each with its decoration when selected, and
-    // carries `print` on over each object drawn.
+                                     std::uint64_t* print);
+    // Draws the objects from position `first` on, each with its decoration when selected.
     static std::size_t paintObjects(QPainter& painter, const BoardPlacement& placement, const PaintObjectList& objects,
-                                    std::size_t first, std::uint64_t& print);
+                                    std::size_t first, std::uint64_t* print);
+    // One object with its decoration when selected: the step of both the whole pass and the slices.
+    static void paintObject(QPainter& painter, const BoardPlacement& placement, const TPaintObject& object,
+                            bool selected, std::uint64_t* print);
     // The fingerprint paintObjects would carry from the start over the whole list.
     static std::uint64_t objectsPrint(const PaintObjectList& objects);
     std::uint64_t backgroundPrint(const BoardAppearance& appearance);
