@@ -171,6 +171,15 @@ ClassroomView::ClassroomView(QWidget* parent)
     leaveFullScreen_->setEnabled(false);
     connect(leaveFullScreen_, &QShortcut::activated, this,
             [this] { emit controlTriggered(ClassroomControl::FullScreen); });
+    fullScreenCorner_ = new QToolButton(this);
+    fullScreenCorner_->setObjectName(QStringLiteral("fullScreenCorner"));
+    fullScreenCorner_->setText(tr("Full screen"));
+    fullScreenCorner_->setAccessibleName(tr("Leave full screen"));
+    fullScreenCorner_->setToolTip(tr("Leave full screen"));
+    fullScreenCorner_->setFocusPolicy(Qt::TabFocus);
+    fullScreenCorner_->hide();
+    connect(fullScreenCorner_, &QToolButton::clicked, this,
+            [this] { emit controlTriggered(ClassroomControl::FullScreen); });
 
     setPlaybackMode(false);
 }
@@ -286,6 +295,11 @@ void ClassroomView::setFullScreenView(bool on, bool animate) {
     }
     fullScreen_ = on;
     leaveFullScreen_->setEnabled(on);
+    fullScreenCorner_->setVisible(on);
+    if (on) {
+        placeOverlays();
+        fullScreenCorner_->raise();
+    }
     setHeadersShown(!on, animate && isVisible());
 }
 
@@ -336,13 +350,24 @@ void ClassroomView::showToast(const QString& text, double seconds) {
 
 QString ClassroomView::toastText() const { return toast_ && toast_->isPresented() ? toast_->text() : QString(); }
 
-void ClassroomView::blinkControl(ClassroomControl control) { blink(button(control)); }
+void ClassroomView::blinkControl(ClassroomControl control) {
+    // The tool bar's own button is folded away in full screen; its stand-in in the corner blinks.
+    if (control == ClassroomControl::FullScreen && fullScreen_)
+        blink(fullScreenCorner_);
+    else
+        blink(button(control));
+}
 
 void ClassroomView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
 }
 
-void ClassroomView::placeOverlays() { hud_->move((width() - hud_->width()) / 2, (height() - hud_->height()) / 2); }
+void ClassroomView::placeOverlays() {
+    hud_->move((width() - hud_->width()) / 2, (height() - hud_->height()) / 2);
+    constexpr int kCornerMargin = 6;
+    fullScreenCorner_->adjustSize();
+    fullScreenCorner_->move(width() - fullScreenCorner_->width() - kCornerMargin, kCornerMargin);
+}
 
 }  // namespace veltrin

@@ -100,7 +100,8 @@ public:
 
     // Full screen: the main area takes the whole view; the side panel hides at once and the tool
     // bar with the labels' row folds away (over a moment when animated). Leaving restores the
-    // divider where it was. Escape leaves, since the Full screen button hides with the tool bar.
+    // divider where it was. While the tool bar is away, a small Full screen button in the top right
+    // corner stands in for its own (it leaves, and it is the one that blinks); Escape leaves too.
     void setFullScreenView(bool on, bool animate);
     bool isFullScreenView() const { return fullScreen_; }
 
@@ -136,6 +137,7 @@ private:
     QWidget* labelsRow_;
     QPointer<QVariantAnimation> headersAnimation_;
     QShortcut* leaveFullScreen_ = nullptr;
+    QToolButton* fullScreenCorner_ = nullptr;
     QSplitter* splitter_;
     QWidget* sidePanel_;
     QWidget* participantsHolder_;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QSlider>
@@ -134,6 +135,38 @@ TEST_F(Views, FullScreenGivesTheMainAreaTheWholeView) {
     QTest::keyClick(mainArea, Qt::Key_Escape);
     EXPECT_FALSE(c.isFullScreen());
     EXPECT_TRUE(waitUntil([&] { return !toolBar->isHidden() && settled() == before; }));
+}
+
+// With the tool bar folded away, a button in the top right corner leaves full screen, and it is
+// the one a new chat line blinks (the tool bar's own is hidden).
+TEST_F(Views, FullScreenKeepsAVisibleButtonThatBlinksForChat) {
+    auto& c = make();
+    QWidget* view = c.view();
+    auto* corner = view->findChild<QToolButton*>(QStringLiteral("fullScreenCorner"));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isHidden());
+
+    c.views().SetFullScreenView(true, false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(corner->isVisible());
+    EXPECT_EQ(corner->accessibleName(), QStringLiteral("Leave full screen"));
+    EXPECT_EQ(corner->geometry().right(), view->width() - 1 - 6);
+    EXPECT_EQ(corner->geometry().top(), 6);
+    EXPECT_TRUE(view->childAt(corner->geometry().center()) == corner);
+
+    TTextMessage line;
+    line.FromUID = 7;
+    line.MessageType = 0;
+    line.Text = "hello";
+    c.sidePanel().chat().Safe_UpdateTextView(line);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(corner->graphicsEffect());
+    ASSERT_NE(effect, nullptr) << "the corner button did not blink";
+    EXPECT_TRUE(waitUntil([&] { return effect->opacity() < 0.5; }));
+    EXPECT_TRUE(waitUntil([&] { return effect->opacity() == 1.0; }));
+
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_FALSE(c.isFullScreen());
+    EXPECT_TRUE(corner->isHidden());
 }
 
 TEST_F(Views, AttendeeSwitchesLocallyWithAShortToast) {
