@@ -63,18 +63,21 @@ public:
     const QElapsedTimer* clock = nullptr;
     double heldMs = -1;        // when the target was first seen held
     double paintStartMs = -1;  // when the first paint of the target began
+    double serverCopyMs = -1;  // when the server's copy replaced the board kept in memory
 
     void start(std::int32_t board, const QElapsedTimer& t) {
         target = board;
         paintsOfTarget = 0;
         clock = &t;
-        heldMs = paintStartMs = -1;
+        heldMs = paintStartMs = serverCopyMs = -1;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (target == 0 || !clock) return QObject::eventFilter(watched, event);
         if (heldMs < 0 && shows(target)) heldMs = now();
+        if (heldMs >= 0 && serverCopyMs < 0 && shows(target) && !feature_.boards().showsKeptBoard())
+            serverCopyMs = now();
         // The filter runs just before the canvas paints; the paint is over when event processing
         // returns to the waiting loop, which is where the time is taken.
         if (watched == &canvas_ && event->type() == QEvent::Paint && heldMs >= 0) {
@@ -217,6 +220,7 @@ int run(int switches) {
     std::vector<double> toPaint;
     std::vector<double> heldToPaintStart;
     std::vector<double> paintOnly;
+    std::vector<double> toServerCopy;
     std::int32_t current = 2;
     std::uint64_t rebuildsBefore = 0;
     std::uint64_t reusesBefore = 0;
@@ -228,8 +232,9 @@ int run(int switches) {
         t.start();
         watch.start(target, t);
         feature.WBComboChanged(target);
-        const bool done = serveUntil([&] { return watch.paintsOfTarget > 0; }, switchWait);
+        bool done = serveUntil([&] { return watch.paintsOfTarget > 0; }, switchWait);
         const double paintedMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        done = done && serveUntil([&] { return watch.serverCopyMs >= 0; }, switchWait);
         if (!done) {
             std::fprintf(stderr, "switch to board %d: shown %d, objects %zu, paints %d\n", target,
                          feature.MyBoardIndex(), feature.boards().objects().size(), watch.paintsOfTarget);
@@ -248,6 +253,7 @@ int run(int switches) {
         toPaint.push_back(paintedMs);
         heldToPaintStart.push_back(watch.paintStartMs - watch.heldMs);
         paintOnly.push_back(paintedMs - watch.paintStartMs);
+        toServerCopy.push_back(watch.serverCopyMs);
     }
     QCoreApplication::instance()->removeEventFilter(&watch);
     watch.target = 0;
@@ -259,6 +265,8 @@ int run(int switches) {
     report("choice -> new board painted", toPaint);
     report("  of which: held -> paint begins", heldToPaintStart);
     report("  of which: the paint itself", paintOnly);
+    // Until then the board shows as it was kept when it was left, and cannot be drawn on.
+    report("choice -> server's copy taken up", toServerCopy);
     // Every measured switch goes back to the board shown just before, so each can take up the
     // picture kept of it; a rebuild here means a full redraw was paid.
     std::printf("board pictures during the switches: %llu redrawn, %llu kept ones taken up again\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "classroom/MainThreadGate.h"
@@ -20,9 +21,11 @@ public:
         return std::shared_ptr<FeatureLinks>(new FeatureLinks(std::move(gate)));
     }
 
-    // Reader threads reach `target` through a marshaller of type M (a Marshalled<Interface>).
-    template <class Marshaller>
-    void link(typename Marshaller::Target& target) {
+    // Reader threads reach `target` through a marshaller of type M (a Marshalled<Interface>); the
+    // marshaller may take the feature's own type where it does part of the work before handing over.
+    template <class Marshaller, class Feature>
+    void link(Feature& target) {
+        static_assert(std::is_base_of_v<typename Marshaller::Target, Feature>);
         auto marshaller = std::make_shared<Marshaller>(gate_, target);
         entryPoints_.provide<typename Marshaller::Target>(marshaller.get());
         owned_.push_back(std::move(marshaller));

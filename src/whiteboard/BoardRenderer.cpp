@@ -284,6 +284,15 @@ bool BoardRenderer::reuseKept(const CacheKey& key, const BoardAppearance& a, con
     return true;
 }
 
+bool BoardRenderer::stillShowsSame(const CacheKey& key, const BoardAppearance& a, const PaintObjectList& objects) {
+    if (!cacheValid_ || key_.boardIndex != key.boardIndex || !key_.sameExceptRevisions(key)) return false;
+    if (cachedBackgroundPrint_ != backgroundPrint(a)) return false;
+    if (cachedObjectsPrint_ != (a.markupVisible ? objectsPrint(objects) : kPrintStart)) return false;
+    key_ = key;
+    ++reuses_;
+    return true;
+}
+
 BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const BoardAppearance& a,
                                     const PaintObjectList& objects, const TPaintObject* inProgress) {
     if (!caching_) return paintDirect(p, viewSize, a, objects, inProgress);
@@ -306,7 +315,7 @@ BoardPlacement BoardRenderer::paint(QPainter& p, const QSize& viewSize, const Bo
         ++extensions_;
     } else if (!cacheValid_ || !(key == key_)) {
         if (cacheValid_ && key_.boardIndex != key.boardIndex) keepCurrent();
-        if (!reuseKept(key, a, objects)) {
+        if (!stillShowsSame(key, a, objects) && !reuseKept(key, a, objects)) {
             cache_ = QImage(viewSize * dpr, QImage::Format_ARGB32_Premultiplied);
             cache_.setDevicePixelRatio(dpr);
             cache_.fill(Qt::transparent);

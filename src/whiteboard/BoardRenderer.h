@@ -122,6 +122,9 @@ private:
     void keepCurrent();
     // Takes up a kept picture of `key`'s board when it shows the same content; answers whether it did.
     bool reuseKept(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
+    // The shown board's content was replaced by an equal copy (its kept copy by the server's): the
+    // picture stands; answers whether it did.
+    bool stillShowsSame(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
     // Paints the stretched stand-in and builds the next slice; false when the caller should paint
     // as usual (nothing to stand in for, or the new picture just got finished).
     bool paintInterim(QPainter& painter, const CacheKey& key, const BoardAppearance& appearance,

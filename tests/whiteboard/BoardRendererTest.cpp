@@ -325,6 +325,28 @@ TEST(BoardRenderer, GoingBackToARecentBoardTakesUpItsKeptPicture) {
     EXPECT_EQ(renderer.cacheRebuilds(), 2u);
 }
 
+// The shown board replaced by an equal copy (the server's copy of a board shown as it was kept)
+// keeps its picture; a copy that differs is drawn afresh.
+TEST(BoardRenderer, AnEqualCopyOfTheShownBoardKeepsItsPicture) {
+    Scene s;
+    s.view = QSize(320, 240);
+    BoardRenderer renderer;
+    const BoardContent one = boardContent(1, 30);
+    show(s, one);
+    s.render(&renderer);
+    show(s, one);
+    ++s.appearance.backgroundRevision;  // a board taken up again counts as a new background
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 1u);
+    EXPECT_EQ(renderer.layerReuses(), 1u);
+
+    BoardContent moved = one;
+    moved.objects[4].FX += 3;
+    show(s, moved);
+    EXPECT_EQ(s.render(&renderer), s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+}
+
 TEST(BoardRenderer, AKeptPictureIsDroppedWhenItsBoardChanged) {
     const BoardContent one = boardContent(1, 30);
     const BoardContent two = boardContent(2, 25);

@@ -67,6 +67,8 @@ void WhiteboardFeature::Safe_LoadServerBoard(const TBoardSnapshot& board) { sync
 
 void WhiteboardFeature::Safe_LoadSingleBoard(const TBoardSnapshot& board) { syncedBoards().loadSingleBoard(board); }
 
+void WhiteboardFeature::loadSingleBoard(wb::PreparedBoard prepared) { syncedBoards().loadSingleBoard(std::move(prepared)); }
+
 void WhiteboardFeature::Safe_CreateXBoard(const TNewBoard& board, std::int32_t fromUid) {
     syncedBoards().createXBoard(board, fromUid);
 }

@@ -71,6 +71,8 @@ public:
     void Safe_DeleteBoardFromList(std::int32_t boardIndex) override;
     void Safe_LoadServerBoard(const TBoardSnapshot& board) override;
     void Safe_LoadSingleBoard(const TBoardSnapshot& board) override;
+    // 159 as the reader thread decoded it (see WhiteboardMarshaller).
+    void loadSingleBoard(wb::PreparedBoard prepared);
     void Safe_CreateXBoard(const TNewBoard& board, std::int32_t fromUid) override;
     void Safe_SetBoardRotation(std::int32_t boardIndex, std::int32_t imageType) override;
     void Safe_ClearWhiteboard(std::int32_t boardIndex, std::int32_t clearType) override;

@@ -3,13 +3,16 @@
 // Brings the board commands from the reader threads to the whiteboard feature.
 
 #include "classroom/MainThreadGate.h"
+#include "classroom/whiteboard/WhiteboardFeature.h"
 #include "session/features/WhiteboardEntryPoints.h"
+#include "whiteboard/boards/BoardSnapshot.h"
 
 namespace veltrin {
 
 class WhiteboardMarshaller final : public Marshalled<WhiteboardEntryPoints> {
 public:
-    using Marshalled::Marshalled;
+    WhiteboardMarshaller(std::shared_ptr<MainThreadGate> gate, WhiteboardFeature& feature)
+        : Marshalled(std::move(gate), feature), feature_(feature) {}
     void Safe_SwitchToBoard(int boardIndex) override {
         wait([&](WhiteboardEntryPoints& t) { t.Safe_SwitchToBoard(boardIndex); });
     }
@@ -19,8 +22,11 @@ public:
     void Safe_LoadServerBoard(const TBoardSnapshot& board) override {
         wait([&](WhiteboardEntryPoints& t) { t.Safe_LoadServerBoard(board); });
     }
+    // A board asked for by a switch: decoded and its file encoded here, on the reader thread, so
+    // that the main thread only takes it up and paints.
     void Safe_LoadSingleBoard(const TBoardSnapshot& board) override {
-        wait([&](WhiteboardEntryPoints& t) { t.Safe_LoadSingleBoard(board); });
+        wb::PreparedBoard prepared = wb::BoardSnapshot::prepare(board);
+        wait([&](WhiteboardEntryPoints&) { feature_.loadSingleBoard(std::move(prepared)); });
     }
     void Safe_CreateXBoard(const TNewBoard& board, int fromUid) override {
         wait([&](WhiteboardEntryPoints& t) { t.Safe_CreateXBoard(board, fromUid); });
@@ -40,6 +46,9 @@ public:
     void Safe_Pointer(int boardIndex, int x, int y, bool show, int pointerIndex) override {
         wait([&](WhiteboardEntryPoints& t) { t.Safe_Pointer(boardIndex, x, y, show, pointerIndex); });
     }
+
+private:
+    WhiteboardFeature& feature_;
 };
 
 }  // namespace veltrin

@@ -35,8 +35,11 @@ QString BoardFiles::pathFor(std::int32_t index) const { return QDir(folder_).fil
 bool BoardFiles::exists(std::int32_t index) const { return QFileInfo::exists(pathFor(index)); }
 
 bool BoardFiles::store(const BoardState& board, const PaintObjectList& objects) const {
-    const QString path = pathFor(board.Index);
-    const Bytes bytes = BoardSnapshot::fileBytes(board, objects);
+    return storeBytes(board.Index, BoardSnapshot::fileBytes(board, objects));
+}
+
+bool BoardFiles::storeBytes(std::int32_t index, const Bytes& bytes) const {
+    const QString path = pathFor(index);
     // A board is replaced whole or not at all: a reader never sees half a file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||

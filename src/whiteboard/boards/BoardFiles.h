@@ -32,6 +32,8 @@ public:
     // Writes the board under its own Index, replacing the file whole. Logs and answers false when
     // the file cannot be created.
     bool store(const BoardState& board, const PaintObjectList& objects) const;
+    // The board file of `index`, already encoded.
+    bool storeBytes(std::int32_t index, const Bytes& bytes) const;
     // Reads board `index`'s file into the canvas; nothing when there is no readable file.
     std::optional<BoardReadResult> load(std::int32_t index, BoardState& board, PaintObjectList& objects) const;
     static std::optional<BoardReadResult> loadFile(const QString& path, BoardState& board, PaintObjectList& objects);

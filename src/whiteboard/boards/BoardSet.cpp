@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace veltrin::wb {
 
 namespace {
@@ -34,6 +36,9 @@ BoardSet::BoardSet(BoardSetDelegate& delegate, BoardFiles files) : delegate_(del
 void BoardSet::startSession() {
     // Files left by an earlier session would turn up in this one's export of all boards.
     files_.removeAll();
+    storedMark_ = FileMark();
+    kept_.clear();
+    showsKeptBoard_ = false;
     list_.clear();
     board_ = BoardState();
     objects_->clear();
@@ -54,7 +59,32 @@ void BoardSet::sendJoinRequests() {
 
 void BoardSet::listChanged() { delegate_.boardListChanged(list_, myBoardIndex_); }
 
-void BoardSet::storeCanvas() { files_.store(board_, *objects_); }
+void BoardSet::storeCanvas() {
+    if (files_.store(board_, *objects_)) storedMark_ = currentFileMark();
+}
+
+void BoardSet::storeCanvasIfChanged() {
+    if (storedMark_ != currentFileMark()) storeCanvas();
+}
+
+BoardSet::FileMark BoardSet::currentFileMark() const {
+    // Every field the file holds, the picture by its revision (it is only ever replaced whole).
+    const BoardState& b = board_;
+    std::size_t h = 0;
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    const std::hash<std::string> text;
+    for (const std::int64_t v : {std::int64_t{b.PresentationId}, std::int64_t{b.SlideNo}, std::int64_t{b.UserId},
+                                 std::int64_t{b.OriginalW}, std::int64_t{b.OriginalH}, std::int64_t{b.ImageType},
+                                 std::int64_t{b.FMarkupVisible}, std::int64_t{b.FHasBgImage},
+                                 std::int64_t{b.BoardLoaded}, static_cast<std::int64_t>(b.backgroundRevision)})
+        mix(static_cast<std::size_t>(v));
+    for (const double c : {b.FBackgroundColor.red, b.FBackgroundColor.green, b.FBackgroundColor.blue,
+                           b.FBackgroundColor.alpha})
+        mix(std::hash<double>{}(c));
+    mix(text(b.BoardId));
+    mix(text(b.Title));
+    return {b.Index, objects_->revision(), h};
+}
 
 // ---- received commands
 
@@ -67,8 +97,14 @@ BoardReadResult BoardSet::processSingleBoard(const TBoardSnapshot& snapshot, boo
 }
 
 BoardReadResult BoardSet::finishSingleBoard(const BoardReadResult& result, bool saveToFile, bool doShowIt) {
-    // A snapshot that did not arrive whole names no board worth choosing.
+    showsKeptBoard_ = false;
     if (saveToFile) storeCanvas();
+    listAndShow(result, doShowIt);
+    return result;
+}
+
+void BoardSet::listAndShow(const BoardReadResult& result, bool doShowIt) {
+    // A snapshot that did not arrive whole names no board worth choosing.
     if (result.complete() && list_.add(board_.Title, board_.Index)) listChanged();
     if (doShowIt) {
         displayWhiteboard();
@@ -76,7 +112,6 @@ BoardReadResult BoardSet::finishSingleBoard(const BoardReadResult& result, bool 
     } else {
         delegate_.repaintCanvas();
     }
-    return result;
 }
 
 std::size_t BoardSet::loadServerBoards(std::span<const std::uint8_t> payload) {
@@ -97,8 +132,21 @@ void BoardSet::loadServerBoard(const TBoardSnapshot& snapshot) { processSingleBo
 
 void BoardSet::loadSingleBoard(const TBoardSnapshot& snapshot) { processSingleBoard(snapshot, true, true); }
 
+void BoardSet::loadSingleBoard(PreparedBoard prepared) {
+    showsKeptBoard_ = false;
+    // Pictures kept of the board before know theirs by this revision, so it only ever grows.
+    const std::uint64_t backgroundRevision = board_.backgroundRevision + 1;
+    board_ = std::move(prepared.board);
+    board_.backgroundRevision = backgroundRevision;
+    objects_->setBoardIndex(board_.Index);
+    objects_->replaceAll(std::move(prepared.objects));
+    if (files_.storeBytes(board_.Index, prepared.fileBytes)) storedMark_ = currentFileMark();
+    listAndShow(prepared.result, true);
+}
+
 void BoardSet::createXBoard(const TNewBoard& created, std::int32_t fromUid) {
     BoardSnapshot::apply(created, board_, *objects_);
+    showsKeptBoard_ = false;
     storeCanvas();
     if (list_.add(board_.Title, board_.Index)) listChanged();
     displayWhiteboard();
@@ -110,9 +158,12 @@ void BoardSet::switchToBoard(std::int32_t index) {
     currentBoardIndex_ = myBoardIndex_ = index;
     if (live_) {
         if (!connection_) return;
-        // The board being left is kept in its file; the one asked for arrives as a snapshot.
-        storeCanvas();
+        // The board being left is kept in its file and in memory; the one asked for arrives as a
+        // snapshot, and is shown as it was kept until then.
+        storeCanvasIfChanged();
         connection_->send_LoadSingleBoard(index);
+        if (board_.Index != index && board_.BoardLoaded) keepShownBoard();
+        if (showKeptBoard(index)) displayWhiteboard();
         return;
     }
     if (!files_.exists(index)) {
@@ -125,7 +176,31 @@ void BoardSet::switchToBoard(std::int32_t index) {
     displayWhiteboard();
 }
 
+void BoardSet::keepShownBoard() {
+    dropKeptBoard(board_.Index);
+    kept_.insert(kept_.begin(), KeptBoard{board_, objects_->objects()});
+    if (kept_.size() > kKeptBoards) kept_.resize(kKeptBoards);
+}
+
+bool BoardSet::showKeptBoard(std::int32_t index) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [index](const KeptBoard& k) { return k.board.Index == index; });
+    if (found == kept_.end()) return false;
+    const std::uint64_t backgroundRevision = board_.backgroundRevision + 1;
+    board_ = std::move(found->board);
+    board_.backgroundRevision = backgroundRevision;
+    objects_->setBoardIndex(board_.Index);
+    objects_->replaceAll(std::move(found->objects));
+    kept_.erase(found);
+    showsKeptBoard_ = true;
+    return true;
+}
+
+void BoardSet::dropKeptBoard(std::int32_t index) {
+    std::erase_if(kept_, [index](const KeptBoard& k) { return k.board.Index == index; });
+}
+
 void BoardSet::deleteBoardFromList(std::int32_t index) {
+    dropKeptBoard(index);
     // The files of removed boards go too, so that an export of all boards shows only those left.
     const std::vector<BoardList::Item> before = list_.items();
     list_.remove(index);
@@ -176,7 +251,8 @@ void BoardSet::slideAnswer(std::int32_t result) {
 
 void BoardSet::displayWhiteboard() {
     delegate_.repaintCanvas();
-    readOnly_ = !live_ || !boardAllowed_;
+    // A kept board is only a picture of the past until the server's copy arrives.
+    readOnly_ = !live_ || !boardAllowed_ || showsKeptBoard_;
     currentBoardIndex_ = myBoardIndex_ = board_.Index;
     listChanged();
     delegate_.setMarkupButtonImage(BoardRules::markupButtonImage(board_.FMarkupVisible));

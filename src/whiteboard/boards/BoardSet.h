@@ -62,6 +62,10 @@ public:
     std::int32_t scaleType() const { return scaleType_; }
     std::int32_t storedScaleType() const { return storedScaleType_; }
     bool readOnly() const { return readOnly_; }
+    // True while a board switched to is shown as it was kept, before the server's copy arrives.
+    bool showsKeptBoard() const { return showsKeptBoard_; }
+    // How many recently left boards are kept in memory to be shown at once when switched back to.
+    static constexpr std::size_t kKeptBoards = 3;
     std::int32_t myBoardIndex() const { return myBoardIndex_; }
     std::int32_t currentBoardIndex() const { return currentBoardIndex_; }
     const BoardList& list() const { return list_; }
@@ -77,6 +81,7 @@ public:
     std::size_t loadServerBoards(std::span<const std::uint8_t> payload);
     void loadServerBoard(const TBoardSnapshot& snapshot);  // one of 79's, as the session splits them
     void loadSingleBoard(const TBoardSnapshot& snapshot);  // 159
+    void loadSingleBoard(PreparedBoard prepared);          // 159, decoded by the reader
     void createXBoard(const TNewBoard& created, std::int32_t fromUid);  // 156
     void switchToBoard(std::int32_t index);                              // 81, 82, and before 157
     void deleteBoardFromList(std::int32_t index);                        // 157
@@ -100,6 +105,9 @@ public:
     void addClipArt(const QImage& picture);
     // Writes the shown board to its file, so that the stored files hold every board as it is now.
     void storeCanvas();
+    // The same, skipped when the file already holds the board as it is (nothing changed since the
+    // board was stored or taken up).
+    void storeCanvasIfChanged();
 
     // The markup status shown on the markup button and as a toast.
     void reportMarkupStatus();
@@ -107,6 +115,16 @@ public:
 private:
     // What every received snapshot does once it has been read: file, list and display.
     BoardReadResult finishSingleBoard(const BoardReadResult& result, bool saveToFile, bool doShowIt);
+    // Lists a received board and shows it (or repaints).
+    void listAndShow(const BoardReadResult& result, bool doShowIt);
+    // What the shown board's file was written from; equal marks mean an equal file.
+    struct FileMark {
+        std::int32_t index = -1;
+        std::uint64_t objectsRevision = 0;
+        std::size_t state = 0;
+        bool operator==(const FileMark&) const = default;
+    };
+    FileMark currentFileMark() const;
     bool mayDraw() const { return boardAllowed_; }
     void applyImageType(std::int32_t imageType);
     void listChanged();
@@ -126,6 +144,20 @@ private:
     std::int32_t myBoardIndex_ = 1;
     std::int32_t currentBoardIndex_ = 1;
     BoardList list_;
+    // Set whenever the shown board's file is written; the index is -1 until then.
+    FileMark storedMark_;
+    // Recently left boards, newest first: a switch back shows one at once, read-only, until the
+    // server's copy of it (which may have changed meanwhile) replaces it.
+    struct KeptBoard {
+        BoardState board;
+        std::vector<PaintObjectPtr> objects;
+    };
+    std::vector<KeptBoard> kept_;
+    bool showsKeptBoard_ = false;
+    void keepShownBoard();
+    // Takes up the board kept of `index`; false when none is.
+    bool showKeptBoard(std::int32_t index);
+    void dropKeptBoard(std::int32_t index);
 };
 
 }  // namespace veltrin::wb

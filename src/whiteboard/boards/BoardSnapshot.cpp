@@ -189,6 +189,15 @@ BoardReadResult BoardSnapshot::apply(const TBoardSnapshot& snapshot, BoardState&
     return readFromStream(in, true, board, objects);
 }
 
+PreparedBoard BoardSnapshot::prepare(const TBoardSnapshot& snapshot) {
+    PreparedBoard prepared;
+    PaintObjectList list;
+    prepared.result = apply(snapshot, prepared.board, list);
+    prepared.fileBytes = fileBytes(prepared.board, list);
+    prepared.objects = list.objects();
+    return prepared;
+}
+
 bool BoardSnapshot::apply(const TNewBoard& created, BoardState& board, PaintObjectList& objects) {
     objects.clear();
     board.Index = created.Index;

@@ -25,6 +25,16 @@ struct BoardReadResult {
     bool complete() const { return status == BoardStreamStatus::Complete; }
 };
 
+// A received board decoded away from the canvas (on the thread that read it), so that taking it
+// up costs the main thread no parsing, picture decoding or file encoding: its state, its objects,
+// how reading went and its board file's bytes.
+struct PreparedBoard {
+    BoardState board;
+    std::vector<PaintObjectPtr> objects;
+    BoardReadResult result;
+    Bytes fileBytes;
+};
+
 // Reads and writes board streams into a canvas's board state and object list.
 class BoardSnapshot {
 public:
@@ -44,6 +54,8 @@ public:
 
     // A snapshot the session layer already split out of a 79 or 159 answer.
     static BoardReadResult apply(const TBoardSnapshot& snapshot, BoardState& board, PaintObjectList& objects);
+    // The same, decoded without touching any canvas; any thread.
+    static PreparedBoard prepare(const TBoardSnapshot& snapshot);
     // A received new board (156): the objects are removed and the board is loaded.
     static bool apply(const TNewBoard& created, BoardState& board, PaintObjectList& objects);
 

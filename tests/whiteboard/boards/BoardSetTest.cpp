@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "BoardTestSupport.h"
@@ -295,6 +296,72 @@ TEST_F(BoardSetTest, ScreenshotAndClipArtPlacement) {
     set_.setBoardAllowed(false);
     set_.addClipArt(QImage(100, 100, QImage::Format_ARGB32));
     EXPECT_EQ(delegate_.placed.size(), 2u);
+}
+
+// A switch back shows the board as it was left at once, read-only, and the server's copy (decoded
+// off the canvas) replaces it when it arrives. The file of a board left unchanged is not written
+// again; a changed one is.
+TEST_F(BoardSetTest, SwitchingBackShowsTheKeptBoardUntilTheServersCopyArrives) {
+    show(2, "Two", false);
+    set_.objects().append(std::make_shared<TPaintObject>(rectangle(101, 1, 10)));
+    set_.switchToBoard(3);  // the 82 for board 3: board 2 is stored and kept
+    show(3, "Three", false);
+    const QString fileOfTwo = set_.files().pathFor(2);
+    auto overwrite = [&](const QByteArray& bytes) {
+        QFile f(fileOfTwo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto contents = [&] {
+        QFile f(fileOfTwo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    set_.switchToBoard(2);
+    auto sent = takeSent(sent_);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, cmd::LoadSingleBoard);
+    EXPECT_EQ(set_.board().Index, 2);
+    EXPECT_EQ(set_.board().Title, "Two");
+    EXPECT_EQ(set_.objects().size(), 1u);
+    EXPECT_TRUE(set_.showsKeptBoard());
+    EXPECT_TRUE(set_.readOnly());
+    EXPECT_EQ(set_.myBoardIndex(), 2);
+
+    TBoardSnapshot server;
+    server.Index = 2;
+    server.Title = "Two";
+    server.BoardLoaded = true;
+    server.MarkupVisible = true;
+    server.Complete = true;
+    for (int id : {1, 2}) {
+        const TBoardStreamObject e = entryOf(rectangle(101, id, 10 * id));
+        server.Objects.push_back({e.Header, e.Body});
+    }
+    set_.loadSingleBoard(BoardSnapshot::prepare(server));
+    EXPECT_FALSE(set_.showsKeptBoard());
+    EXPECT_FALSE(set_.readOnly());
+    EXPECT_EQ(set_.objects().size(), 2u);
+
+    // Unchanged since the server's copy was stored: leaving does not write the file again.
+    overwrite("marker");
+    set_.switchToBoard(3);
+    EXPECT_EQ(contents(), QByteArray("marker"));
+    show(3, "Three", false);
+    set_.switchToBoard(2);
+    set_.loadSingleBoard(BoardSnapshot::prepare(server));
+    // Changed: it is written.
+    set_.objects().append(std::make_shared<TPaintObject>(rectangle(101, 3, 30)));
+    overwrite("marker");
+    set_.switchToBoard(3);
+    EXPECT_NE(contents(), QByteArray("marker"));
+
+    // A removed board is no longer kept.
+    show(3, "Three", false);
+    set_.deleteBoardFromList(2);
+    set_.switchToBoard(2);
+    EXPECT_FALSE(set_.showsKeptBoard());
+    EXPECT_EQ(set_.board().Index, 3);
 }
 
 TEST_F(BoardSetTest, PlaybackSwitchesFromFiles) {
