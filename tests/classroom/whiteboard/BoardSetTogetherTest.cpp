@@ -79,10 +79,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return p.controller->isJoined() && p.controller->whiteboard()->canvas(); }));
     }
     // The board has arrived whole and is the one shown.
+    // The board shown as the server has it (a board switched back to first shows as it was kept).
     static bool shown(Person& p, std::int32_t index) {
         return waitUntil([&] {
             return p.board().displayCount() > 0 && p.board().MyBoardIndex() == index &&
-                   p.boards().board().Index == index && p.boards().board().BoardLoaded;
+                   p.boards().board().Index == index && p.boards().board().BoardLoaded &&
+                   !p.boards().showsKeptBoard();
         });
     }
     // Board 2: a 400 x 300 picture, made by the moderator; everybody is moved onto it.
