@@ -1,6 +1,9 @@
 #include "core/DefaultFlags.h"
 
+#include <QFile>
 #include <QVariant>
+
+#include <cstdint>
 
 #include <array>
 #include <variant>
@@ -113,6 +116,28 @@ void DefaultFlags::LoadDefaultProperties() {
     }
     v_.mikesCount = mikesCount;
 
+    // Values that read as their type but cannot be meant take their defaults too.
+    auto within = [](int& value, int low, int high, int fallback) {
+        if (value < low || value > high) value = fallback;
+    };
+    within(v_.proxyType, 0, 2, defaults.proxyType);
+    within(v_.proxyPort, 1, 65535, defaults.proxyPort);
+    within(v_.bytesPerSecond, 0, INT32_MAX, defaults.bytesPerSecond);
+    within(v_.audioInputDeviceId, -1, INT32_MAX, defaults.audioInputDeviceId);
+    within(v_.audioOutputDeviceId, -1, INT32_MAX, defaults.audioOutputDeviceId);
+    within(v_.storedWavVolume, 0, 100, defaults.storedWavVolume);
+    within(v_.storedMicVolume, 0, 100, defaults.storedMicVolume);
+    within(v_.storedPenWidth, 1, 100, defaults.storedPenWidth);
+    within(v_.storedTextSize, 1, 500, defaults.storedTextSize);
+    within(v_.storedHighliterWidth, 1, 200, defaults.storedHighliterWidth);
+    within(v_.slideUploadQuality, 0, 16384, defaults.slideUploadQuality);
+    if (v_.videoFrameWidth < 1 || v_.videoFrameWidth > 4096 || v_.videoFrameHeight < 1 ||
+        v_.videoFrameHeight > 4096) {
+        v_.videoFrameWidth = defaults.videoFrameWidth;
+        v_.videoFrameHeight = defaults.videoFrameHeight;
+    }
+    v_.proxyAddress = v_.proxyAddress.trimmed();
+
     if (!settings_->contains(QStringLiteral("BytesPerSecond"))) logLine("BPS DOES NOT EXIST");
     // While the level is automatic, a volume left over from a manual session would fight the
     // automatic gain; it always starts from the automatic level.
@@ -128,12 +153,17 @@ bool DefaultFlags::SaveDefaultProperties() {
                    key.field);
     }
     settings_->sync();
+    // The file holds the proxy password: nobody but its owner may read it.
+    QFile::setPermissions(settings_->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return settings_->status() == QSettings::NoError;
 }
 
 void DefaultFlags::ResetAllDefaults() {
     settings_->clear();
     settings_->sync();
+    // The defaults take effect in memory at once, so that a later save (a volume, a speed) does not
+    // write the old values back. The room's microphones count is kept.
+    LoadDefaultProperties();
 }
 
 SocksProxy DefaultFlags::socksProxy() const {

@@ -72,7 +72,8 @@ public:
     void LoadDefaultProperties();
     // Writes every key but the microphones count; answers whether the store took them.
     bool SaveDefaultProperties();
-    // Empties the whole preference domain. The values in memory stay until the next load.
+    // Empties the whole preference domain and takes the defaults in memory (the microphones count
+    // stays).
     void ResetAllDefaults();
 
     // The SOCKS configuration of the connection settings (version 0 when no proxy is chosen).

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,20 +182,55 @@ TEST_F(DefaultFlagsTest, UnreadableValuesKeepTheirDefaults) {
     EXPECT_EQ(flags.defStoredTextSize(), 14);
 }
 
-TEST_F(DefaultFlagsTest, ResetEmptiesTheStoreButKeepsValuesUntilTheNextLoad) {
+// Reset empties the store and takes the defaults in memory at once: a save that follows (a
+// volume, a speed) must not write the old values back.
+TEST_F(DefaultFlagsTest, ResetTakesTheDefaultsAtOnceAndALaterSaveKeepsThem) {
     DefaultFlags flags(storage());
     changeEverything(flags);
     flags.SaveDefaultProperties();
     flags.setDefMikesCount(2);
 
     flags.ResetAllDefaults();
-    EXPECT_TRUE(raw().allKeys().isEmpty());
-    EXPECT_EQ(flags.defProxyType(), 2);
-    EXPECT_EQ(flags.defSlideUploadQuality(), 1024);
-
-    flags.LoadDefaultProperties();
     for (const KeyCase& c : keyCases()) EXPECT_EQ(c.read(flags), c.expectedDefault) << c.key;
     EXPECT_EQ(flags.defMikesCount(), 2) << "the microphones count belongs to the room, not to the store";
+
+    flags.setDefStoredWavVolume(50);
+    flags.SaveDefaultProperties();
+    const DefaultFlags reread(storage());
+    for (const KeyCase& c : keyCases()) {
+        if (std::string(c.key) == "StoredWavVolume") continue;
+        EXPECT_EQ(c.read(reread), c.expectedDefault) << c.key;
+    }
+    EXPECT_EQ(reread.defStoredWavVolume(), 50);
+}
+
+// Values of the right type but out of their range load as their defaults; the proxy address is
+// trimmed; the saved file is readable by its owner only (it holds the proxy password).
+TEST_F(DefaultFlagsTest, ImpossibleValuesLoadAsDefaultsAndTheFileIsPrivate) {
+    {
+        QSettings prefs = raw();
+        prefs.setValue(QStringLiteral("VCProxyPort"), 99999);
+        prefs.setValue(QStringLiteral("VCProxyType"), 7);
+        prefs.setValue(QStringLiteral("SlideUploadQuality"), -5);
+        prefs.setValue(QStringLiteral("VideoFrameWidth"), 0);
+        prefs.setValue(QStringLiteral("VideoFrameHeight"), 0);
+        prefs.setValue(QStringLiteral("StoredWavVolume"), 250);
+        prefs.setValue(QStringLiteral("VCProxyAddress"), QStringLiteral("  proxy.example \t"));
+    }
+    DefaultFlags flags(storage());
+    EXPECT_EQ(flags.defProxyPort(), 1080);
+    EXPECT_EQ(flags.defProxyType(), 0);
+    EXPECT_EQ(flags.defSlideUploadQuality(), 800);
+    EXPECT_EQ(flags.defVideoFrameWidth(), 160);
+    EXPECT_EQ(flags.defVideoFrameHeight(), 120);
+    EXPECT_EQ(flags.defStoredWavVolume(), 79);
+    EXPECT_EQ(flags.defProxyAddress(), QStringLiteral("proxy.example"));
+
+    flags.setDefProxyPassword(QStringLiteral("secret"));
+    ASSERT_TRUE(flags.SaveDefaultProperties());
+    EXPECT_EQ(QFile::permissions(storage().fileName) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                          QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(DefaultFlagsTest, BuildsTheSocksProxyOfTheConnectionSettings) {
