@@ -39,6 +39,7 @@ AppDelegate::AppDelegate(Options options)
     connect(&menu, &MainMenu::reconnectRequested, this, &AppDelegate::reconnect);
     connect(&menu, &MainMenu::connectionSpeedChosen, this, &AppDelegate::chooseConnectionSpeed);
     connect(&menu, &MainMenu::aboutRequested, this, &AppDelegate::showAbout);
+    connect(&menu, &MainMenu::settingsRequested, this, &AppDelegate::showSettings);
     connect(&menu, &MainMenu::helpRequested, this, &AppDelegate::showHelp);
     connect(&menu, &MainMenu::quitRequested, this, [this] { ui_->quit(); });
 
@@ -49,6 +50,7 @@ AppDelegate::AppDelegate(Options options)
 }
 
 AppDelegate::~AppDelegate() {
+    delete settingsWindow_.data();
     window_->removeRoomView();
     classroom_.reset();
 }
@@ -227,6 +229,38 @@ void AppDelegate::classroomConnectionStatus(int status) {
 
 void AppDelegate::classroomRemoveView(bool remove) {
     if (remove) window_->removeRoomView();
+}
+
+}  // namespace veltrin
+
+namespace veltrin {
+
+void AppDelegate::showSettings(int tag) {
+    if (!settingsWindow_) {
+        SettingsSession session;
+        session.audioDevices = options_.listAudioDevices;
+        session.cameras = options_.listCameras;
+        // The classroom is looked up at each call: it may come and go while the window is open.
+        session.audioDeviceChosen = [this](bool input, int id) {
+            if (classroom_) classroom_->audioDeviceChosen(input, id);
+        };
+        session.connected = [this] { return classroom_ && classroom_->isConnected(); };
+        session.ownUserType = [this] { return classroom_ ? classroom_->menuContext().ownUserType : 0; };
+        session.sendNumberOfMikes = [this](int count) {
+            if (classroom_) classroom_->sendNumberOfMikes(count);
+        };
+        session.closed = [this] {
+            if (classroom_) classroom_->settingsWindowClosed();
+        };
+        settingsWindow_ = new SettingsWindow(settings_, std::move(session), window_.get());
+        settingsWindow_->setWindowFlag(Qt::Sheet);
+    } else {
+        settingsWindow_->load();
+    }
+    settingsWindow_->selectTabForTag(tag);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
 }
 
 }  // namespace veltrin

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/Classroom.h"
 #include "core/DefaultFlags.h"
 #include "core/LaunchLink.h"
 #include "core/SessionParameters.h"
+#include "app/settings/SettingsWindow.h"
 
 namespace veltrin {
 
 class MainWindow;
+class SettingsWindow;
 class UserInterface;
 
 // The application's owner of everything: the main window and its menu, the settings store, the
@@ -35,6 +39,10 @@ public:
         // by applicationWillTerminate(). Either may be empty.
         std::function<void()> startAudioDevices;
         std::function<void()> stopAudioDevices;
+        // What the settings window lists: speakers or microphones ("Default Device" first is
+        // added when missing) and cameras. Either may be empty.
+        std::function<std::vector<SettingsChoice>(bool input)> listAudioDevices;
+        std::function<std::vector<SettingsChoice>()> listCameras;
     };
 
     explicit AppDelegate(Options options);
@@ -60,6 +68,9 @@ public:
     MenuContext menuContext() const;
     void chooseConnectionSpeed(int bytesPerSecond);
     void showAbout();
+    // The settings window, created on first use and kept until it closes; the tag picks its tab.
+    void showSettings(int tag);
+    SettingsWindow* settingsWindow() const { return settingsWindow_; }
     void showHelp();
     static QString aboutText();
 
@@ -94,6 +105,7 @@ private:
     std::unique_ptr<UserInterface> ownUi_;
     UserInterface* ui_ = nullptr;
     std::unique_ptr<Classroom> classroom_;
+    QPointer<SettingsWindow> settingsWindow_;
 };
 
 }  // namespace veltrin

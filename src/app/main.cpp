@@ -13,6 +13,7 @@
 #include "classroom/MainLink.h"
 #include "session/Workers.h"
 #include "audio/PortAudioSystem.h"
+#include "platform/media/CameraList.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/chat/TextChat.h"
 #include "wire/Log.h"
@@ -109,6 +110,18 @@ int main(int argc, char** argv) {
     options.stopAudioDevices = [&audioSession, &audioStarter] {
         if (audioStarter.joinable()) audioStarter.join();
         audioSession.reset();
+    };
+    options.listAudioDevices = [](bool input) {
+        std::vector<veltrin::audio::AudioDeviceEntry> entries;
+        veltrin::audio::EnumAudioDevices(entries, input, !input, true);
+        std::vector<veltrin::SettingsChoice> choices;
+        for (const auto& e : entries) choices.push_back({e.tag, QString::fromStdString(e.title)});
+        return choices;
+    };
+    options.listCameras = [] {
+        std::vector<veltrin::SettingsChoice> choices;
+        for (const auto& camera : veltrin::platform::listCameras()) choices.push_back({camera.id, camera.description});
+        return choices;
     };
     std::unique_ptr<veltrin::AutomatedUserInterface> automated;
     if (const auto answer = veltrin::AutomatedUserInterface::fromEnvironment()) {

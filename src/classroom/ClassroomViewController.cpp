@@ -365,6 +365,23 @@ MenuContext ClassroomViewController::menuContext() const {
 
 void ClassroomViewController::performMenuCommand(int tag) { features_->performMenuCommand(tag); }
 
+void ClassroomViewController::audioDeviceChosen(bool input, int deviceId) {
+    if (audio::AudioConnector* channel = features_->audio().connector()) {
+        if (input)
+            channel->OpenInputDeviceWithId(deviceId);
+        else
+            channel->OpenOutputDeviceWithId(deviceId);
+    }
+}
+
+void ClassroomViewController::sendNumberOfMikes(int count) {
+    if (OutgoingCommands* connection = context_.liveConnection()) connection->send_SetNumberOfMikes(count);
+}
+
+void ClassroomViewController::settingsWindowClosed() {
+    features_->audio().applyAutomaticMicSettings(context_.settings().defAutoMicSettings());
+}
+
 // ---- controls and views
 
 void ClassroomViewController::UpdateTheInterface() {

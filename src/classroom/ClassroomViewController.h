@@ -66,6 +66,9 @@ public:
     MenuContext menuContext() const override;
     void performMenuCommand(int tag) override;
     bool setConnectionSpeed(int bytesPerSecond) override;
+    void audioDeviceChosen(bool input, int deviceId) override;
+    void sendNumberOfMikes(int count) override;
+    void settingsWindowClosed() override;
 
     // ---- lifecycle on the main thread
     // The end of the connect sequence.
@@ -109,7 +112,7 @@ public:
     WhiteboardFeature* whiteboard() const { return &features_->whiteboard(); }
     AudioFeature& audio() { return features_->audio(); }
     bool isJoined() const { return joined_; }
-    bool isConnected() const;
+    bool isConnected() const override;
     bool toastsSuppressed() const { return context_.toastsSuppressed(); }
     bool sessionTimerActive() const { return sessionTimer_.isActive(); }
     bool showsDisconnectionNotification() const { return context_.showsDisconnectionNotification(); }

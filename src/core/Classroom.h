@@ -68,6 +68,16 @@ public:
     // A connection speed chosen in the menu. Answers false when there is no main connection, in
     // which case the caller stores the value in the settings itself.
     virtual bool setConnectionSpeed(int bytesPerSecond) = 0;
+
+    // ---- what the settings window changes in the open session
+    // A live main connection exists.
+    virtual bool isConnected() const = 0;
+    // A speaker (input false) or microphone chosen: reopened at once while an audio channel exists.
+    virtual void audioDeviceChosen(bool input, int deviceId) = 0;
+    // The room's number of simultaneous microphones, sent while connected.
+    virtual void sendNumberOfMikes(int count) = 0;
+    // The settings window closed: the automatic microphone values are applied again.
+    virtual void settingsWindowClosed() = 0;
 };
 
 // Everything a new classroom is given. The references outlive the classroom.

@@ -309,3 +309,31 @@ TEST_F(AppDelegateTest, AboutHelpAndCloseGoThroughTheUserInterface) {
 
 }  // namespace
 }  // namespace veltrin
+
+namespace veltrin {
+namespace {
+
+// The settings items open one window, kept while open, on the tab their tag names; what it changes
+// in the open session reaches the classroom.
+TEST_F(AppDelegateTest, SettingsItemsOpenOneWindowOnTheirTab) {
+    auto delegate = makeDelegate();
+    MainMenu& menu = delegate->mainWindow().mainMenu();
+    emit menu.settingsRequested(MenuTag::AudioSettings);
+    SettingsWindow* window = delegate->settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->currentTab(), SettingsWindow::AudioTab);
+    emit menu.settingsRequested(MenuTag::VideoSettings);
+    EXPECT_EQ(delegate->settingsWindow(), window);
+    EXPECT_EQ(window->currentTab(), SettingsWindow::VideoTab);
+    emit menu.settingsRequested(MenuTag::Settings);
+    EXPECT_EQ(window->currentTab(), SettingsWindow::VideoTab);
+
+    delegate->handleGetURLEvent(QStringLiteral("vcc8join://h:5000/u/p/7"));
+    journal_.clear();
+    window->reject();
+    EXPECT_EQ(journal_, (Journal{"settings closed"}));
+}
+
+}  // namespace
+}  // namespace veltrin

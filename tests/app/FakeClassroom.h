@@ -37,6 +37,13 @@ public:
     }
     MenuContext menuContext() const override { return menu_; }
     void performMenuCommand(int tag) override { journal_.push_back("command " + std::to_string(tag)); }
+    bool isConnected() const override { return connected_; }
+    void audioDeviceChosen(bool input, int deviceId) override {
+        journal_.push_back(std::string(input ? "microphone " : "speaker ") + std::to_string(deviceId));
+    }
+    void sendNumberOfMikes(int count) override { journal_.push_back("mikes " + std::to_string(count)); }
+    void settingsWindowClosed() override { journal_.push_back("settings closed"); }
+    void setConnected(bool connected) { connected_ = connected; }
     bool setConnectionSpeed(int bytesPerSecond) override {
         journal_.push_back("speed " + std::to_string(bytesPerSecond));
         return hasMainConnection;
@@ -50,6 +57,7 @@ private:
     ClassroomDelegate& delegate_;
     std::vector<std::string>& journal_;
     MenuContext menu_;
+    bool connected_ = false;
     std::unique_ptr<QWidget> view_;
 };
 
