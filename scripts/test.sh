@@ -28,6 +28,8 @@ if [ -d /dev/shm ] && ! pgrep -x jackd >/dev/null 2>&1; then
 fi
 ctest --test-dir build --output-on-failure -j2 --timeout 600
 stage_done "main tests"
+scripts/package-test.sh
+stage_done "package"
 
 if [ "${VELTRIN_SKIP_SANITIZERS:-0}" != "1" ]; then
   BUILD_DIR=build-asan TARGET=veltrin_unit_tests scripts/build.sh -DVELTRIN_WERROR=ON -DVELTRIN_SANITIZE=ON \

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "core/Resources.h"
 #include "app/AutomatedUserInterface.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool screenshot = !commandLine.screenshotPath.isEmpty();
+    veltrin::logDebugf("resources: %s", qPrintable(veltrin::resourceRoot()));
 
     // A screenshot run is self-contained: it neither hands over to nor serves another instance.
     veltrin::SingleInstance instance(veltrin::SingleInstance::defaultServerName());
