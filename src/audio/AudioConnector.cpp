@@ -233,6 +233,12 @@ void AudioConnector::readerThreadProc() {
             const std::uint32_t size = header->DataSize;
             if (header->CommandID == cmd::AudioBlockIn && size <= kMaxVoicePayload) {
                 if (is.readFully(payload.data(), size) == size) HandleInput(*header, {payload.data(), size});
+            } else if (size > kMaxFramePayload) {
+                // No frame of this channel comes near it: the stream is out of step or hostile, and
+                // skipping gigabytes would leave the channel silent for the rest of the session.
+                logf("Audio frame %u refused: %u payload bytes", static_cast<unsigned>(header->CommandID),
+                     static_cast<unsigned>(size));
+                is.markUnusable();
             } else {
                 is.skip(size);
             }

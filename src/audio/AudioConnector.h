@@ -73,6 +73,8 @@ public:
     // Relayed frames of the audio channel are voice blocks of 320 bytes; payloads above this are
     // skipped unread instead of being buffered.
     static constexpr std::uint32_t kMaxVoicePayload = 4096;
+    // The main channel's ceiling: a larger frame ends the channel as a lost connection.
+    static constexpr std::uint32_t kMaxFramePayload = 64u << 20;
     // Bound on the blocks waiting for the writer (about 20 s of voice): a server that stops reading
     // holds the writer in its write, and the microphone must not grow the buffer without end.
     static constexpr std::size_t kMaxPendingOutput = 32 * 1024;

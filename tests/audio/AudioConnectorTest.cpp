@@ -311,6 +311,25 @@ TEST(AudioConnector, ReaderSkipsWhatIsNotAVoiceBlockAndStaysInStep) {
     EXPECT_TRUE(observer.waitForStatuses(3));
 }
 
+// A frame past the channel's ceiling ends the channel as a lost one, at once, instead of skipping
+// gigabytes and leaving voice off for the rest of the session.
+TEST(AudioConnector, AFramePastTheCeilingEndsTheChannelAsLost) {
+    Bytes script;
+    appendFrame(script, 55, 7, Bytes(16, 27), 0xFFFFFFF0u);
+    ScriptedAudioServer server(script);
+    RecordingObserver observer;
+    FakeDevices devices;
+    AudioConnector connector(observer, devices, 0, 5, "127.0.0.1", server.port(), "teacher", "teacher", kRoom, 101);
+    ASSERT_EQ(connector.InitAudio({}), kAudioConnected);
+    server.release();
+    EXPECT_TRUE(eventually([&] {
+        for (const Status& s : observer.statuses())
+            if (s.code == kAudioReaderEnded) return true;
+        return false;
+    }));
+    connector.DisconnectAudio();
+}
+
 TEST(AudioConnector, ServerRelaysOnlyWholeBlocks) {
     InProcessServer server;
     Participant teacher(server, "teacher", 101);
