@@ -24,6 +24,24 @@ int remainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// A peer that vanishes without closing (a pulled cable, a suspended laptop's router, a crashed
+// host) leaves the socket open forever, and the protocol answers no keep-alive. The kernel notices
+// instead: probes while the line is idle, and a limit on data that goes unacknowledged (the main
+// channel's keep-alive every 30 seconds is such data), after which reads and writes fail as for any
+// lost connection.
+void watchForSilence(int fd) {
+    const int on = 1;
+    const int idle = TcpStreamPair::kKeepAliveIdleSeconds;
+    const int interval = TcpStreamPair::kKeepAliveIntervalSeconds;
+    const int count = TcpStreamPair::kKeepAliveProbes;
+    const unsigned int userTimeout = TcpStreamPair::kUnacknowledgedLimitMs;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
 // Connects one resolved address before the deadline; answers the socket or -1 with errno set.
 int connectOne(const addrinfo* ai, Clock::time_point deadline) {
     const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
@@ -56,6 +74,7 @@ int connectOne(const addrinfo* ai, Clock::time_point deadline) {
         return -1;
     }
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    watchForSilence(fd);
     return fd;
 }
 

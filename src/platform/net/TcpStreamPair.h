@@ -24,6 +24,13 @@ struct SocksProxy {
 // shutdown() may be called from any thread to wake a blocked reader; the socket closes on release.
 class TcpStreamPair {
 public:
+    // How a vanished peer is noticed on every connection: keep-alive probes after this many idle
+    // seconds, this far apart, this many unanswered; and data left unacknowledged this long.
+    static constexpr int kKeepAliveIdleSeconds = 20;
+    static constexpr int kKeepAliveIntervalSeconds = 5;
+    static constexpr int kKeepAliveProbes = 3;
+    static constexpr unsigned int kUnacknowledgedLimitMs = 45000;
+
     TcpStreamPair(std::string host, int port);
     TcpStreamPair(const TcpStreamPair&) = delete;
     TcpStreamPair& operator=(const TcpStreamPair&) = delete;

@@ -25,6 +25,19 @@ TEST(TcpStreamPair, ConnectsDirectlyAndCarriesBytesBothWays) {
     ::getsockopt(pair.nativeSocket(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len);
     EXPECT_NE(noDelay, 0);
 
+    // A vanished peer is noticed by the kernel: idle probes and a limit on unacknowledged data.
+    auto option = [&](int level, int name) {
+        int value = 0;
+        socklen_t size = sizeof value;
+        ::getsockopt(pair.nativeSocket(), level, name, &value, &size);
+        return value;
+    };
+    EXPECT_NE(option(SOL_SOCKET, SO_KEEPALIVE), 0);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), TcpStreamPair::kKeepAliveIdleSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), TcpStreamPair::kKeepAliveIntervalSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), TcpStreamPair::kKeepAliveProbes);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), static_cast<int>(TcpStreamPair::kUnacknowledgedLimitMs));
+
     const std::string text = "ping";
     ASSERT_TRUE(pair.output().writeAll(text.data(), text.size()));
     std::string back(text.size(), '\0');
