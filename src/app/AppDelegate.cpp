@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "app/MainMenu.h"
+#include "app/VideoSettingsPage.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/WelcomeArea.h"
@@ -41,6 +44,9 @@ AppDelegate::AppDelegate(Options options)
     connect(&menu, &MainMenu::aboutRequested, this, &AppDelegate::showAbout);
     connect(&menu, &MainMenu::helpRequested, this, &AppDelegate::showHelp);
     connect(&menu, &MainMenu::quitRequested, this, [this] { ui_->quit(); });
+    connect(&menu, &MainMenu::settingsRequested, this, [this](int tag) {
+        if (tag == MenuTag::VideoSettings) showVideoSettings();
+    });
 
     WelcomeArea& welcome = window_->welcome();
     connect(&welcome, &WelcomeArea::reconnectRequested, this, &AppDelegate::reconnect);
@@ -198,6 +204,23 @@ QString AppDelegate::aboutText() {
 
 void AppDelegate::showAbout() {
     VeltrinTools::ShowSimpleMessage(*ui_, aboutText(), QStringLiteral("About Veltrin"), QStringLiteral("OK"));
+}
+
+void AppDelegate::showVideoSettings() {
+    settings_.LoadDefaultProperties();
+    if (!videoSettings_) {
+        auto* window = new QWidget(window_.get(), Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Video Settings"));
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(new VideoSettingsPage(settings_, window));
+        videoSettings_ = window;
+    } else if (auto* page = videoSettings_->findChild<VideoSettingsPage*>()) {
+        page->reload();
+    }
+    videoSettings_->show();
+    videoSettings_->raise();
+    videoSettings_->activateWindow();
 }
 
 void AppDelegate::showHelp() { ui_->openUrl(QUrl(QLatin1String(branding::SupportUrl))); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <QObject>
 #include <QString>
 
@@ -61,6 +64,9 @@ public:
     void chooseConnectionSpeed(int bytesPerSecond);
     void showAbout();
     void showHelp();
+    // The video page of the settings (item 802), in a window of its own until the settings
+    // window hosts it: created once, kept until closed, the store reloaded as it opens.
+    void showVideoSettings();
     static QString aboutText();
 
     // ClassroomDelegate
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<UserInterface> ownUi_;
     UserInterface* ui_ = nullptr;
     std::unique_ptr<Classroom> classroom_;
+    QPointer<QWidget> videoSettings_;
 };
 
 }  // namespace veltrin
