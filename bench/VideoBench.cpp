@@ -66,7 +66,7 @@ std::vector<std::vector<std::uint8_t>> patternPictures(int w, int h, int n) {
 void codecFigures() {
     std::printf("%-10s %-10s %10s %10s %10s %10s %12s %10s %10s\n", "size", "tuning", "enc p50ms", "enc p99ms",
                 "p99 share", "kbit/s", "vs 57.6", "dec p50ms", "dec p99ms");
-    for (const auto [w, h] : {std::pair{160, 120}, std::pair{320, 240}, std::pair{640, 480}}) {
+    for (const auto& [w, h] : {std::pair{160, 120}, std::pair{320, 240}, std::pair{640, 480}}) {
         const auto pictures = patternPictures(w, h, 150);  // ten seconds at 15 frames a second
         for (const EncoderTuning tuning : {EncoderTuning::Classroom, EncoderTuning::Fastest}) {
             auto encoder = H264Encoder::create({w, h, 96, false, 15, 5, tuning});

@@ -1,15 +1,28 @@
 #include "video/H264Decoder.h"
 
+#include <mutex>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include "wire/Log.h"
 
 namespace veltrin::video {
+
+namespace {
+
+// libavcodec reports every broken frame of a hostile stream and x264 its statistics on stderr;
+// the channel reports its own failures, so only the library's fatal messages stay.
+void quietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+}  // namespace
 
 struct H264Decoder::State {
     AVCodecContext* context = nullptr;
@@ -32,6 +45,7 @@ H264Decoder::H264Decoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
 H264Decoder::~H264Decoder() = default;
 
 std::unique_ptr<H264Decoder> H264Decoder::create(int width, int height) {
+    quietLibraryLog();
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (!codec) return nullptr;

@@ -1,9 +1,11 @@
 #include "video/H264Encoder.h"
 
+#include <mutex>
 #include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -12,6 +14,17 @@ extern "C" {
 #include "wire/Log.h"
 
 namespace veltrin::video {
+
+namespace {
+
+// libavcodec reports every broken frame of a hostile stream and x264 its statistics on stderr;
+// the channel reports its own failures, so only the library's fatal messages stay.
+void quietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+}  // namespace
 
 struct H264Encoder::State {
     AVCodecContext* context = nullptr;
@@ -91,6 +104,7 @@ H264Encoder::H264Encoder(std::unique_ptr<State> state) : d_(std::move(state)) {}
 H264Encoder::~H264Encoder() = default;
 
 std::unique_ptr<H264Encoder> H264Encoder::create(const EncoderSettings& s) {
+    quietLibraryLog();
     if (s.width < 2 || s.height < 2 || s.width > 4096 || s.height > 4096 || s.frameRate < 1) return nullptr;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {

@@ -100,9 +100,12 @@ TEST(VideoChannel, LogOnNeedsTheCredentialsAndTheUserInThatRoom) {
     for (const Case& c : cases) {
         RawClient video;
         const int result = openVideo(video, server, c.user, c.password, uid, c.mode, c.room);
-        if (c.ok) EXPECT_EQ(result, 0) << c.name;
-        else EXPECT_GT(result, 0) << c.name;
-        if (!c.ok) EXPECT_TRUE(video.waitClosed()) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(result, 0) << c.name;
+        } else {
+            EXPECT_GT(result, 0) << c.name;
+            EXPECT_TRUE(video.waitClosed()) << c.name;
+        }
     }
 }
 

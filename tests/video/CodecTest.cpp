@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "video/H264Decoder.h"
@@ -79,7 +80,7 @@ TEST(H264Codec, EveryFrameGivesItsPacketAtOnceWithKeyFramesEveryFifth) {
 }
 
 TEST(H264Codec, DecodedPicturesKeepTheirColoursFrameNumbersAndRowOrder) {
-    for (const auto [w, h] : {std::pair{160, 120}, std::pair{320, 240}, std::pair{640, 480}}) {
+    for (const auto& [w, h] : {std::pair{160, 120}, std::pair{320, 240}, std::pair{640, 480}}) {
         auto encoder = H264Encoder::create({w, h, 96, false, 15, 5});
         auto decoder = H264Decoder::create(w, h);
         ASSERT_TRUE(encoder && decoder);
@@ -110,18 +111,39 @@ TEST(H264Codec, TheStreamCarriesPicturesUpsideDown) {
     EXPECT_LT(firstRowPixel[2], 80);   // R
 }
 
-TEST(H264Codec, TenSecondsOfPatternStayNearTheChannelsBitRate) {
-    // The encoder aims at 57.6 kbit/s with a buffer of 86.4 kbit. A key frame every 5 frames
-    // costs the rate control more than its average, and a quantiser kept within 25..32 cannot
-    // always go as low as the budget: the band allows from a third below to 50 % above.
+// Kilobits per second of ten seconds (150 frames) of the pattern at 160 × 120, with noise of up to
+// ±amplitude added to every byte, as a dim camera adds it.
+double tenSecondsKbit(int amplitude) {
     auto encoder = H264Encoder::create({160, 120, 96, false, 15, 5});
-    ASSERT_TRUE(encoder);
+    std::uint32_t x = 7;
     std::size_t bytes = 0;
-    for (std::uint32_t n = 0; n < 150; ++n) bytes += encoder->encode(patternPicture(n, 160, 120), 160, 120).data.size();
-    const double kbit = static_cast<double>(bytes) * 8 / 10 / 1000;
-    RecordProperty("kbit_per_s", std::to_string(kbit));
-    EXPECT_GT(kbit, 57.6 * 2 / 3);
-    EXPECT_LT(kbit, 57.6 * 1.5);
+    for (std::uint32_t n = 0; n < 150; ++n) {
+        auto picture = patternPicture(n, 160, 120);
+        if (amplitude > 0)
+            for (auto& b : picture) {
+                x = x * 1664525u + 1013904223u;
+                const int v = b + static_cast<int>((x >> 16) % static_cast<std::uint32_t>(2 * amplitude + 1)) - amplitude;
+                b = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+            }
+        bytes += encoder->encode(picture, 160, 120).data.size();
+    }
+    return static_cast<double>(bytes) * 8 / 10 / 1000;
+}
+
+TEST(H264Codec, TenSecondsOfPatternKeepToTheChannelsBitRate) {
+    // The encoder aims at 57.6 kbit/s (a buffer of 86.4 kbit) within quantisers 25..32. The plain
+    // pattern is flat colour: at quantiser 25, the best quality allowed, it needs far less than the
+    // budget, and the rate control must not pad it. A noisy picture needs about the budget: the
+    // average of ten seconds stays within a quarter of it (a key frame every 5 frames makes the
+    // short-term rate swing, ten seconds evens that out).
+    const double plain = tenSecondsKbit(0);
+    const double noisy = tenSecondsKbit(32);
+    RecordProperty("plain_kbit_per_s", std::to_string(plain));
+    RecordProperty("noisy_kbit_per_s", std::to_string(noisy));
+    EXPECT_GT(plain, 5.0);
+    EXPECT_LT(plain, 57.6);
+    EXPECT_GT(noisy, 57.6 * 0.75);
+    EXPECT_LT(noisy, 57.6 * 1.25);
 }
 
 TEST(H264Codec, PicturesOfAnotherSizeAreScaledToTheEncodersAndDecodersSize) {

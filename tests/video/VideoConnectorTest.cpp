@@ -13,6 +13,7 @@
 namespace veltrin::video {
 namespace {
 
+using namespace std::chrono_literals;
 using server::test::eventually;
 using server::test::InProcessServer;
 using test::formatBytes;
@@ -127,8 +128,10 @@ TEST(VideoConnector, ACameraThatWillNotStartReportsAndEnds) {
 
 // ---- a hostile or broken server
 
-Bytes frameOf(const TFramePacket& fp, std::span<const std::uint8_t> data, std::uint16_t result = 0) {
+// A frame as a server sends it; the frame header's DataSize is the data's length.
+Bytes frameOf(TFramePacket fp, std::span<const std::uint8_t> data, std::uint16_t result = 0) {
     Bytes payload;
+    fp.DataSize = static_cast<std::uint32_t>(data.size());
     fp.writeToMD(payload);
     payload.insert(payload.end(), data.begin(), data.end());
     Bytes out;
