@@ -128,7 +128,9 @@ TEST(VideoRecords, FramePayloadNeverReachesPastTheBytesReceived) {
         EXPECT_EQ(parsed.has_value(), c.ok) << c.name;
         if (parsed) {
             EXPECT_EQ(parsed->data.size(), c.dataSize) << c.name;
-            if (c.dataSize) EXPECT_EQ(parsed->data[0], 0xAA) << c.name;
+            if (c.dataSize) {
+                EXPECT_EQ(parsed->data[0], 0xAA) << c.name;
+            }
         }
     }
 }

@@ -105,6 +105,13 @@ VCVideoWindowController* VideoFeature::windowFor(const video::VideoConnector* co
     return nullptr;
 }
 
+std::vector<VCVideoWindowController*> VideoFeature::windows() const {
+    std::vector<VCVideoWindowController*> out;
+    for (const auto& [serial, window] : windows_)
+        if (window) out.push_back(window.data());
+    return out;
+}
+
 // ---- the own webcam
 
 void VideoFeature::acStartMyCam() {

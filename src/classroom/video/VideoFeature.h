@@ -69,6 +69,8 @@ public:
     video::VideoConnector* getVideoConenctorForUserId(int uid) const;
     std::size_t watchedCount() const { return videoConnectors_.size(); }
     VCVideoWindowController* windowFor(const video::VideoConnector* connector) const;
+    // Every video window open now.
+    std::vector<VCVideoWindowController*> windows() const;
     // Which camera maker the streams use; the system's unless a test sets another.
     void setCameraFactory(video::CameraFactory factory) { cameraFactory_ = factory; }
     void setCameraExists(std::function<bool(const std::string&)> exists) { cameraExists_ = std::move(exists); }

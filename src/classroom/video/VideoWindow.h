@@ -21,6 +21,8 @@ QRect videoWindowFrame(const QRect& classroomFrame, int width, int height, int t
 class VCVideoView final : public QWidget {
 public:
     VCVideoView(std::shared_ptr<video::VideoFrameStore> frames, QWidget* parent);
+    // Whether a picture has arrived to be drawn.
+    bool hasPicture() const { return frames_->framesStored() > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
