@@ -21,15 +21,21 @@ if cmake --build "$build" --target help | grep -q 'fuzz_board_snapshot'; then
   harnesses+=(board_snapshot paint_object)
 fi
 # The video frames where FFmpeg's development files are installed.
+video_seeds=()
 if cmake --build "$build" --target help | grep -q 'fuzz_video_frames'; then
   harnesses+=(video_frames)
+  video_seeds=(fuzz_make_video_seeds)
 fi
-cmake --build "$build" -j2 --target fuzz_make_seeds "${harnesses[@]/#/fuzz_}"
+cmake --build "$build" -j2 --target fuzz_make_seeds "${video_seeds[@]}" "${harnesses[@]/#/fuzz_}"
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$build/fuzz/fuzz_make_seeds" "$seeds"
 mkdir -p "$build/artifacts"
+if ((${#video_seeds[@]})); then
+  mkdir -p "$seeds/video_frames"
+  "$build/fuzz/fuzz_make_video_seeds" "$seeds/video_frames"
+fi
 
 failed=()
 for h in "${harnesses[@]}"; do

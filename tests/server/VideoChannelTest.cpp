@@ -178,6 +178,40 @@ TEST(VideoChannel, PublishWatchAndEnd) {
     EXPECT_TRUE(student.main.waitFor(cmd::VideoOff));
 }
 
+// The own status pack's Video_Status as the server reports it.
+int ownVideoStatus(RawClient& c) {
+    c.sendFrame(cmd::ClientStatusPack);
+    auto packs = c.waitFor(cmd::ClientStatusPack);
+    if (!packs) return -1;
+    MemoryInputStream in(packs->payload);
+    for (std::size_t at = 0; at + TClientStatusPack::kSize <= packs->payload.size(); at += TClientStatusPack::kSize) {
+        TClientStatusPack p;
+        p.readFromStream(in);
+        if (p.UID == c.uid()) return p.Video_Status;
+    }
+    return -1;
+}
+
+TEST(VideoChannel, StatusPacksTellWhetherTheRoomHasVideoAndWhoPublishes) {
+    InProcessServer server;
+    Member teacher(server, "teacher");
+    EXPECT_EQ(ownVideoStatus(teacher.main), 2);
+    RawClient publisher;
+    ASSERT_EQ(openVideo(publisher, server, "teacher", "teacher", teacher.main.uid(), 0), 0);
+    publisher.sendFrame(cmd::VideoPublish, format(160, 120, 15));
+    ASSERT_TRUE(publisher.waitFor(cmd::VideoPublish));
+    EXPECT_EQ(ownVideoStatus(teacher.main), 4);
+    publisher.close();
+    ASSERT_TRUE(teacher.main.waitFor(cmd::VideoOff));
+    EXPECT_EQ(ownVideoStatus(teacher.main), 2);
+
+    ServerConfig config = demoConfig();
+    for (auto& room : config.rooms) room.allowVideo = false;
+    InProcessServer without(config);
+    Member other(without, "teacher");
+    EXPECT_EQ(ownVideoStatus(other.main), 0);
+}
+
 TEST(VideoChannel, RoomsWithoutVideoRefuseAPublisher) {
     ServerConfig config = demoConfig();
     for (auto& room : config.rooms) room.allowVideo = false;
