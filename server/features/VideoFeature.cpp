@@ -245,6 +245,8 @@ void onRequestFrame(CommandContext& ctx) {
         return;
     }
     const Publisher* p = channels(ctx.server).find(state.target);
+    // A viewer whose user has left the room sees no more of it.
+    if (p && !mainInRoom(ctx.server, state.uid, state.roomId)) p = nullptr;
     if (!p) {
         state.watching = false;
         ctx.client.sendFrame(cmd::VideoFrame, kNoMoreVideo);

@@ -170,6 +170,14 @@ TEST(VideoChannel, PublishWatchAndEnd) {
     // key frame 5, so it too starts at 5.
     EXPECT_EQ(nextFrameNo(viewer), 5);
 
+    // A viewer whose user leaves the room is told that no more comes.
+    admin.main.close();
+    ASSERT_TRUE(test::eventually([&] {
+        late2.sendFrame(cmd::VideoRequestFrame);
+        auto f = late2.readFrame();
+        return f && f->header.Result == 47;
+    }));
+
     // The publisher goes: viewers hear 47, the room 108.
     publisher.close();
     auto end = viewer.readFrame();
