@@ -174,8 +174,8 @@ TEST(VideoChannel, PublishWatchAndEnd) {
     admin.main.close();
     ASSERT_TRUE(test::eventually([&] {
         late2.sendFrame(cmd::VideoRequestFrame);
-        auto f = late2.readFrame();
-        return f && f->header.Result == 47;
+        auto answer = late2.readFrame();
+        return answer && answer->header.Result == 47;
     }));
 
     // The publisher goes: viewers hear 47, the room 108.
