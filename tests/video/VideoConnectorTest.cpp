@@ -4,6 +4,7 @@
 
 #include "InProcessServer.h"
 #include "RawClient.h"
+#include "tests/support/LogCapture.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/H264Encoder.h"
 #include "video/PictureConversion.h"
@@ -48,6 +49,7 @@ std::optional<pattern::Reading> newestReading(VideoConnector& c) {
 }
 
 TEST(VideoConnector, TeacherPublishesTheTestPatternAndAStudentWatchesIt) {
+    testing::LogCapture log;
     InProcessServer server;
     Member teacher(server, "teacher");
     Member student(server, "student1");
@@ -88,6 +90,9 @@ TEST(VideoConnector, TeacherPublishesTheTestPatternAndAStudentWatchesIt) {
     EXPECT_FALSE(viewer->running());
     EXPECT_TRUE(student.main.waitFor(cmd::VideoOff));
     EXPECT_TRUE(observer.statuses().empty());
+    for (const char* line : {"Video Connect Result: 0", "Starting Video Processors", "Init H264"})
+        EXPECT_TRUE(log.hasLine(line)) << line;
+    EXPECT_TRUE(log.contains("Video ReaderStream status: "));
 }
 
 TEST(VideoConnector, RefusalsReturnTheirResultAndStartNoThread) {
@@ -102,10 +107,12 @@ TEST(VideoConnector, RefusalsReturnTheirResultAndStartNoThread) {
     EXPECT_FALSE(viewer->running());
 
     // A wrong password.
+    testing::LogCapture log;
     VideoConnector wrong(observer, VideoMode::Send, "127.0.0.1", server.port(), "teacher", "nope", kRoom,
                          teacher.uid, 0, patternSettings());
     const int refused = wrong.InitVideoWidth(160, 120, 15, 5);
     EXPECT_TRUE(refused == 1 || refused == 2) << refused;
+    EXPECT_TRUE(log.hasLine("Video Auth " + std::to_string(refused)));
 
     // Nothing listens.
     VideoConnector nowhere(observer, VideoMode::Send, "127.0.0.1", 1, "teacher", "teacher", kRoom, teacher.uid, 0,
