@@ -20,17 +20,27 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 if cmake --build "$build" --target help | grep -q 'fuzz_board_snapshot'; then
   harnesses+=(board_snapshot paint_object)
 fi
-cmake --build "$build" -j2 --target fuzz_make_seeds "${harnesses[@]/#/fuzz_}"
+# The video frames where FFmpeg's development files are installed.
+video_seeds=()
+if cmake --build "$build" --target help | grep -q 'fuzz_video_frames'; then
+  harnesses+=(video_frames)
+  video_seeds=(fuzz_make_video_seeds)
+fi
+cmake --build "$build" -j2 --target fuzz_make_seeds "${video_seeds[@]}" "${harnesses[@]/#/fuzz_}"
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
 "$build/fuzz/fuzz_make_seeds" "$seeds"
 mkdir -p "$build/artifacts"
+if ((${#video_seeds[@]})); then
+  mkdir -p "$seeds/video_frames"
+  "$build/fuzz/fuzz_make_video_seeds" "$seeds/video_frames"
+fi
 
 failed=()
 for h in "${harnesses[@]}"; do
   corpus="$here/corpus-$h"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$seeds/$h"
   echo "== fuzz_$h for ${seconds}s"
   if ! QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$h-" "$corpus" "$seeds/$h"; then

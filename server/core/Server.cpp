@@ -179,6 +179,7 @@ void Server::endSession(Client& client) {
 
 void Server::clientClosed(Client& client, const std::string& reason) {
     endSession(client);
+    for (const auto& fn : closedCallbacks_) fn(*this, client);
     counters_.active--;
     if (client.loggedOn())
         logf("connection %llu (%s) closed: %s", static_cast<unsigned long long>(client.serial()),

@@ -79,6 +79,9 @@ public:
     void stop();
     bool stopped() const { return stopped_; }
     void onStop(std::function<void()> fn) { stopCallbacks_.push_back(std::move(fn)); }
+    // Runs for every connection that has ended, before it is forgotten (features that keep
+    // connections of their own, such as a video publisher's, end what hangs on them).
+    void onClientClosed(std::function<void(Server&, Client&)> fn) { closedCallbacks_.push_back(std::move(fn)); }
 
     // Test and operator hooks: one command line in, one answer line out (see README).
     std::string control(const std::string& line);
@@ -137,6 +140,7 @@ private:
     std::map<std::int32_t, Client*> online_;
     std::map<std::int32_t, std::unique_ptr<Room>> rooms_;
     std::map<std::int32_t, SelectorFn> selectors_;
+    std::vector<std::function<void(Server&, Client&)>> closedCallbacks_;
     HandlerRegistry mainChannel_;
     TokenBook tokens_;
     Extensions extensions_;

@@ -37,6 +37,7 @@ void installFeatures(Server& server) {
     installAccountFeature(server);
     installMediaChannelStubs(server);
     installAudioFeature(server);  // after the stubs: replaces their audio channel handler
+    installVideoFeature(server);
     installWhiteboardFeature(server);
 }
 

@@ -26,11 +26,14 @@ void installPingFeature(Server& server);
 void installViewFeature(Server& server);
 // Account data and host account type.
 void installAccountFeature(Server& server);
-// Audio, video and file channels: not served yet, the connection is closed after its selector.
+// Audio and file channels: not served yet, the connection is closed after its selector.
 void installMediaChannelStubs(Server& server);
 // The audio channel: log-on, keep-alive, and voice blocks relayed from the speaker
 // who holds the floor to the rest of the room.
 void installAudioFeature(Server& server);
+// The video channel: publishers announce a format and send frames, kept back to the last key
+// frame; viewers ask for that format and then for one frame at a time.
+void installVideoFeature(Server& server);
 // Paint objects, reorders and the pointer relayed to the room, with every board's objects kept.
 void installWhiteboardFeature(Server& server);
 

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+
 #include <QApplication>
 #include <QTimer>
 #include <QUrl>
@@ -239,7 +240,6 @@ void AppDelegate::showSettings(int tag) {
     if (!settingsWindow_) {
         SettingsSession session;
         session.audioDevices = options_.listAudioDevices;
-        session.cameras = options_.listCameras;
         // The classroom is looked up at each call: it may come and go while the window is open.
         session.audioDeviceChosen = [this](bool input, int id) {
             if (classroom_) classroom_->audioDeviceChosen(input, id);

@@ -39,10 +39,9 @@ public:
         // by applicationWillTerminate(). Either may be empty.
         std::function<void()> startAudioDevices;
         std::function<void()> stopAudioDevices;
-        // What the settings window lists: speakers or microphones ("Default Device" first is
-        // added when missing) and cameras. Either may be empty.
+        // What the settings window lists as speakers or microphones ("Default Device" first is
+        // added when missing); may be empty.
         std::function<std::vector<SettingsChoice>(bool input)> listAudioDevices;
-        std::function<std::vector<SettingsChoice>()> listCameras;
     };
 
     explicit AppDelegate(Options options);

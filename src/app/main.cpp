@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 
@@ -14,9 +16,11 @@
 #include "classroom/MainLink.h"
 #include "session/Workers.h"
 #include "audio/PortAudioSystem.h"
-#include "platform/media/CameraList.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/chat/TextChat.h"
+#include "classroom/video/VideoWindow.h"
+#include "core/MenuRules.h"
+#include "video/TestPattern.h"
 #include "wire/Log.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -66,6 +70,86 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
     });
 }
 
+// Video in an unattended run: VELTRIN_AUTOMATION_WEBCAM starts the own webcam once video is
+// allowed; VELTRIN_AUTOMATION_WATCH (a participant's full name) watches that participant as soon
+// as their video is on. Once a second every video window's picture, as drawn, is read back and
+// logged (the test pattern's frame number and whether it is upright) and, with
+// VELTRIN_AUTOMATION_SHOTS (a folder), saved; with VELTRIN_AUTOMATION_WEBCAM_SECONDS the own video
+// window is closed after that many seconds. Toasts are logged as they appear.
+void observeVideoForAutomation(veltrin::ClassroomViewController& classroom) {
+    veltrin::ClassroomSidePanel& panel = classroom.sidePanel();
+    auto startWebcam = std::make_shared<bool>(qEnvironmentVariableIsSet("VELTRIN_AUTOMATION_WEBCAM"));
+    auto watch = std::make_shared<QString>(qEnvironmentVariable("VELTRIN_AUTOMATION_WATCH"));
+    QObject::connect(&panel, &veltrin::ClassroomSidePanel::participantsRefreshed, &panel,
+                     [&classroom, &panel, startWebcam, watch] {
+                         if (!classroom.isJoined()) return;
+                         if (*startWebcam && panel.participants().videoAllowed()) {
+                             *startWebcam = false;
+                             veltrin::logLine("automation: starting the webcam");
+                             QTimer::singleShot(0, &panel, [&classroom] {
+                                 classroom.performMenuCommand(veltrin::MenuTag::StartMyWebcam);
+                             });
+                         }
+                         if (watch->isEmpty()) return;
+                         for (const veltrin::TUserItem& user : panel.participants().users()) {
+                             if (QString::fromStdString(user.FullName) != *watch || user.statusPack.Video_Status != 4)
+                                 continue;
+                             watch->clear();
+                             veltrin::logf("automation: watching %s", user.FullName.c_str());
+                             const int uid = user.UID;
+                             QTimer::singleShot(0, &panel, [&classroom, uid] {
+                                 classroom.features().video().StartVideoFromUser(uid);
+                             });
+                         }
+                     });
+    auto* poll = new QTimer(&panel);
+    auto lastToast = std::make_shared<QString>();
+    auto shot = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, &panel, [lastToast] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (auto* toast : top->findChildren<QLabel*>(QStringLiteral("toast")))
+                if (toast->isVisible() && toast->text() != *lastToast) {
+                    *lastToast = toast->text();
+                    veltrin::logf("automation: toast %s", qPrintable(*lastToast));
+                }
+    });
+    poll->start(100);
+    auto* reader = new QTimer(&panel);
+    const int ownSeconds = qEnvironmentVariableIntValue("VELTRIN_AUTOMATION_WEBCAM_SECONDS");
+    auto ownShown = std::make_shared<int>(0);
+    auto open = std::make_shared<QStringList>();
+    QObject::connect(reader, &QTimer::timeout, &panel, [&classroom, shot, ownSeconds, ownShown, open] {
+        const QString folder = qEnvironmentVariable("VELTRIN_AUTOMATION_SHOTS");
+        veltrin::VideoFeature& video = classroom.features().video();
+        QStringList titles;
+        for (veltrin::VCVideoWindowController* w : video.windows()) {
+            titles << w->windowTitle();
+            if (!w->videoView()->hasPicture()) continue;
+            const QImage image = w->videoView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage inner = image.copy(image.rect().adjusted(5, 5, -5, -5));
+            const auto reading = veltrin::video::pattern::readTopDownRgb32(
+                reinterpret_cast<const std::uint32_t*>(inner.constBits()), inner.width(), inner.height(),
+                static_cast<int>(inner.bytesPerLine() / 4));
+            if (reading)
+                veltrin::logf("automation: video window \"%s\" frame %u upright %d", qPrintable(w->windowTitle()),
+                              reading->frameNo, reading->upright() ? 1 : 0);
+            if (!folder.isEmpty())
+                image.save(QStringLiteral("%1/video-%2-%3.png").arg(folder).arg(w->UserId()).arg((*shot)++), "PNG");
+        }
+        for (const QString& t : *open)
+            if (!titles.contains(t)) veltrin::logf("automation: video window \"%s\" closed", qPrintable(t));
+        *open = titles;
+        // The user closing the own video window is what stops the own webcam.
+        veltrin::VCVideoWindowController* own = video.videocap() ? video.windowFor(video.videocap()) : nullptr;
+        if (own && ownSeconds > 0 && ++*ownShown >= ownSeconds) {
+            *ownShown = 0;
+            veltrin::logLine("automation: closing the own video window");
+            own->close();
+        }
+    });
+    reader->start(1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +183,10 @@ int main(int argc, char** argv) {
     veltrin::AppDelegate::Options options;
     options.classroomFactory = [&workers](const veltrin::ClassroomContext& context) -> std::unique_ptr<veltrin::Classroom> {
         auto classroom = std::make_unique<veltrin::ClassroomViewController>(context, workers);
-        if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) observeForAutomation(*classroom);
+        if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) {
+            observeForAutomation(*classroom);
+            observeVideoForAutomation(*classroom);
+        }
         return classroom;
     };
     // PortAudio stays initialised from start to quit; devices come and go inside that. The first
@@ -118,11 +205,6 @@ int main(int argc, char** argv) {
         veltrin::audio::EnumAudioDevices(entries, input, !input, true);
         std::vector<veltrin::SettingsChoice> choices;
         for (const auto& e : entries) choices.push_back({e.tag, QString::fromStdString(e.title)});
-        return choices;
-    };
-    options.listCameras = [] {
-        std::vector<veltrin::SettingsChoice> choices;
-        for (const auto& camera : veltrin::platform::listCameras()) choices.push_back({camera.id, camera.description});
         return choices;
     };
     std::unique_ptr<veltrin::AutomatedUserInterface> automated;

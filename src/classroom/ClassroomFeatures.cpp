@@ -38,9 +38,13 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(), context_.workers(),
                                             std::make_shared<audio::PortAudioDeviceFactory>());
     audio_->attachVolumeControls(view.volumeControls());
+    video_ = std::make_unique<VideoFeature>(static_cast<VideoFeatureHost&>(*this), context_);
+    sidePanel_->setVideoWatcher([this](int uid) { video_->StartVideoFromUser(uid); });
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    sidePanel_->setVideoWatcher({});
+    video_.reset();
     audio_.reset();
     whiteboard_.reset();
     context_.setChat(nullptr);
@@ -71,6 +75,7 @@ void ClassroomFeatures::resetForJoin() {
 void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
 
 void ClassroomFeatures::end() {
+    video_->stopAll();
     audio_->dropConnector();
     sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
@@ -179,6 +184,11 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
     case MenuTag::ClearTextMessages:
         sidePanel_->chat().ClearTextMessages();
         return true;
+    case MenuTag::StartMyWebcam:
+        video_->acStartMyCam();
+        return true;
+    case MenuTag::ShareWebcam:
+        return shareThrough(ClassroomControl::MyWebcam);
     case MenuTag::ShareWebTour:
         return shareThrough(ClassroomControl::WebView);
     case MenuTag::SharePresentations:
@@ -226,6 +236,9 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::AudioTest:
         audio_->acAudioTest();
+        return true;
+    case ClassroomControl::MyWebcam:
+        if (context_.isLive()) video_->acStartMyCam();
         return true;
     default:
         // The tools of features this build does not have.
@@ -295,5 +308,19 @@ void ClassroomFeatures::audioStateChanged(int audioState, bool microphoneUsable)
 }
 
 QWidget* ClassroomFeatures::audioTestParent() { return view_; }
+
+// ---- the video feature's host
+
+VideoConnectParameters ClassroomFeatures::videoConnectParameters() const {
+    const AudioConnectParameters a = audioConnectParameters();
+    return {a.host, a.port, a.userName, a.password, a.roomId, a.userId};
+}
+
+bool ClassroomFeatures::videoAllowed() const { return sidePanel_->participants().videoAllowed(); }
+
+// Screen sharing is not part of this build yet; once it is, its running state answers here.
+bool ClassroomFeatures::sharingScreen() const { return false; }
+
+QWidget* ClassroomFeatures::videoWindowParent() { return view_ ? view_->window() : nullptr; }
 
 }  // namespace veltrin

@@ -4,6 +4,7 @@
 
 #include "classroom/ClassroomView.h"
 #include "classroom/audio/AudioFeature.h"
+#include "classroom/video/VideoFeature.h"
 
 namespace veltrin {
 
@@ -16,7 +17,7 @@ class WhiteboardFeature;
 // The features of one classroom window and where each is registered: its object, the marshaller
 // its reader-thread entry points go through and its decoders. A new feature is added here (and in
 // its own folders); the controller only starts and ends them with the session.
-class ClassroomFeatures final : private AudioFeatureHost {
+class ClassroomFeatures final : private AudioFeatureHost, private VideoFeatureHost {
 public:
     ClassroomFeatures(SessionContext& context, ClassroomViews& views, ClassroomView& view);
     ~ClassroomFeatures() override;
@@ -31,6 +32,7 @@ public:
     const ClassroomSidePanel& sidePanel() const { return *sidePanel_; }
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
+    VideoFeature& video() { return *video_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -73,12 +75,19 @@ private:
     void audioStateChanged(int audioState, bool microphoneUsable) override;
     QWidget* audioTestParent() override;
 
+    // VideoFeatureHost
+    VideoConnectParameters videoConnectParameters() const override;
+    bool videoAllowed() const override;
+    bool sharingScreen() const override;
+    QWidget* videoWindowParent() override;
+
     SessionContext& context_;
     ClassroomViews& views_;
     QPointer<ClassroomView> view_;
     std::unique_ptr<ClassroomSidePanel> sidePanel_;
     std::unique_ptr<WhiteboardFeature> whiteboard_;
     std::unique_ptr<AudioFeature> audio_;
+    std::unique_ptr<VideoFeature> video_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

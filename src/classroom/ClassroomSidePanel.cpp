@@ -87,8 +87,9 @@ void ClassroomSidePanel::showMessage(const std::string& title, const std::string
 
 void ClassroomSidePanel::openPrivateNote(int uid) { chat_.SendPrivateMsg(1, uid); }
 void ClassroomSidePanel::openPrivateText(int uid) { chat_.SendPrivateMsg(0, uid); }
-// Watching a participant's webcam arrives with video.
-void ClassroomSidePanel::watchVideo(int) { context_.Safe_DisplayToast("Tool not allowed.", 1.5); }
+void ClassroomSidePanel::watchVideo(int uid) {
+    if (watchVideo_) watchVideo_(uid);
+}
 
 std::optional<std::string> ClassroomSidePanel::askKickReason(const std::string& prompt) {
     QInputDialog dialog(view_.window());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -44,6 +46,8 @@ public:
     ParticipantListView* listView() const { return list_; }
     ParticipantListPanel* listPanel() const { return listPanel_; }
     TextChatView* chatView() const { return chatView_; }
+    // Who starts watching a participant's webcam (the video feature).
+    void setVideoWatcher(std::function<void(int)> watch) { watchVideo_ = std::move(watch); }
 
 
 signals:
@@ -113,6 +117,7 @@ private:
     // Parented to the main window, which may go first at shutdown.
     QPointer<NotesPanel> notes_;
     bool notesAccessVisible_ = false;
+    std::function<void(int)> watchVideo_;
 };
 
 }  // namespace veltrin

@@ -1,9 +1,10 @@
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
+#include <QAbstractButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+#include "app/VideoSettingsPage.h"
 #include "app/settings/SettingsWindow.h"
 #include "core/DefaultFlags.h"
 
@@ -28,7 +30,7 @@ protected:
             list.push_back({3, input ? QStringLiteral("USB Mic") : QStringLiteral("Speakers")});
             return list;
         };
-        session.cameras = [] { return std::vector<SettingsChoice>{{QStringLiteral("cam-1"), QStringLiteral("Camera One")}}; };
+        session.cameras = [] { return std::vector<video::CameraEntry>{{"cam-1", "Camera One"}, {"test-pattern", "Test Pattern"}}; };
         session.audioDeviceChosen = [this](bool input, int id) { journal.push_back((input ? "mic " : "speaker ") + std::to_string(id)); };
         session.connected = [this] { return connected; };
         session.ownUserType = [this] { return userType; };
@@ -77,8 +79,10 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheStore) {
     control<QCheckBox>("Sound on raised hands and other motions")->setChecked(true);
     control<QCheckBox>("Show enter and leave notices in the chat")->setChecked(false);
     choose(control<QComboBox>("Slide quality"), 1024);
-    choose(control<QComboBox>("Camera"), QStringLiteral("cam-1"));
-    control<QRadioButton>("384 \u00d7 216")->setChecked(true);
+    auto* video = window->findChild<VideoSettingsPage*>();
+    ASSERT_NE(video, nullptr);
+    choose(video->cameraPopUp(), QStringLiteral("cam-1"));
+    video->formatGroup()->button(216)->setChecked(true);
     auto* speaker = control<QComboBox>("Speaker");
     speaker->setCurrentIndex(speaker->findData(3));
     emit speaker->activated(speaker->currentIndex());
@@ -110,7 +114,7 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheStore) {
     EXPECT_EQ(control<QComboBox>("Proxy")->currentData().toInt(), 2);
     EXPECT_EQ(control<QComboBox>("Speaker")->currentData().toInt(), 3);
     EXPECT_EQ(control<QComboBox>("Push-to-talk key")->currentData().toInt(), 122);
-    EXPECT_TRUE(control<QRadioButton>("384 \u00d7 216")->isChecked());
+    EXPECT_EQ(window->findChild<VideoSettingsPage*>()->formatGroup()->checkedId(), 216);
 }
 
 TEST_F(SettingsWindowTest, TabsByTagAndProxyFieldsOnlyWithAProxy) {
@@ -125,21 +129,6 @@ TEST_F(SettingsWindowTest, TabsByTagAndProxyFieldsOnlyWithAProxy) {
         type->setCurrentIndex(type->findData(proxy));
         for (const char* f : fields) EXPECT_EQ(control<QWidget>(f)->isEnabled(), enabled) << f << " type " << proxy;
     }
-}
-
-// Stored heights 90, 216 and 360 select their cell by height, anything else by width; an unknown
-// tag stands for 160 x 120.
-TEST_F(SettingsWindowTest, FormatCellsFollowTheStoredSize) {
-    struct Case {
-        QSize stored;
-        int tag;
-    };
-    for (const Case c : {Case{{160, 90}, 90}, Case{{384, 216}, 216}, Case{{640, 360}, 360}, Case{{320, 240}, 320},
-                         Case{{640, 480}, 640}, Case{{160, 120}, 160}}) {
-        EXPECT_EQ(SettingsWindow::formatTagForStoredSize(c.stored.width(), c.stored.height()), c.tag);
-        EXPECT_EQ(SettingsWindow::frameSizeForTag(c.tag), c.stored);
-    }
-    EXPECT_EQ(SettingsWindow::frameSizeForTag(999), QSize(160, 120));
 }
 
 // The microphones count is offered only to a moderator of a connected room that has a count, and

@@ -1,36 +1,23 @@
 #include "app/settings/SettingsWindow.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <array>
-
+#include "app/VideoSettingsPage.h"
 #include "core/DefaultFlags.h"
 #include "platform/media/KeyCodes.h"
 
 namespace veltrin {
 namespace {
-
-struct FormatCell {
-    int tag;
-    int width;
-    int height;
-};
-constexpr std::array<FormatCell, 6> kFormats{{
-    {90, 160, 90}, {160, 160, 120}, {216, 384, 216}, {320, 320, 240}, {360, 640, 360}, {640, 640, 480}}};
 
 // The pop-up entry whose tag equals `tag`, or -1.
 int indexOfTag(const QComboBox* box, const QVariant& tag) {
@@ -175,42 +162,13 @@ QWidget* SettingsWindow::buildClassroomTab() {
 }
 
 QWidget* SettingsWindow::buildVideoTab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    auto* form = new QFormLayout;
-    camera_ = named(new QComboBox(page), tr("Camera"));
-    form->addRow(tr("Camera"), camera_);
-    layout->addLayout(form);
-    auto* group = new QGroupBox(tr("Video format"), page);
-    group->setAccessibleName(tr("Video format"));
-    auto* grid = new QGridLayout(group);
-    formats_ = new QButtonGroup(this);
-    for (std::size_t i = 0; i < kFormats.size(); ++i) {
-        const FormatCell& f = kFormats[i];
-        const QString caption = QStringLiteral("%1 \u00d7 %2").arg(f.width).arg(f.height);
-        auto* cell = named(new QRadioButton(caption, group), caption);
-        formats_->addButton(cell, f.tag);
-        grid->addWidget(cell, static_cast<int>(i) / 2, static_cast<int>(i) % 2);
-    }
-    layout->addWidget(group);
-    layout->addStretch(1);
-    return page;
+    video_ = new VideoSettingsPage(settings_, this, session_.cameras);
+    return video_;
 }
 
 const std::vector<int>& SettingsWindow::pushToTalkKeys() {
     static const std::vector<int> keys{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
     return keys;
-}
-
-QSize SettingsWindow::frameSizeForTag(int tag) {
-    for (const FormatCell& f : kFormats)
-        if (f.tag == tag) return {f.width, f.height};
-    return {160, 120};
-}
-
-int SettingsWindow::formatTagForStoredSize(int width, int height) {
-    if (height == 90 || height == 216 || height == 360) return height;
-    return width;
 }
 
 void SettingsWindow::fillDevices(QComboBox* box, bool input) {
@@ -223,7 +181,6 @@ void SettingsWindow::fillDevices(QComboBox* box, bool input) {
 }
 
 void SettingsWindow::load() {
-    loading_ = true;
     settings_.LoadDefaultProperties();
     proxyType_->setCurrentIndex(std::max(0, indexOfTag(proxyType_, settings_.defProxyType())));
     proxyAddress_->setText(settings_.defProxyAddress());
@@ -251,21 +208,7 @@ void SettingsWindow::load() {
     noticesInChat_->setChecked(settings_.defShowNotificationsInChat());
     selectTag(slideQuality_, settings_.defSlideUploadQuality(), QString::number(settings_.defSlideUploadQuality()));
 
-    camera_->clear();
-    camera_->addItem(tr("No camera"), QString());
-    if (session_.cameras)
-        for (const SettingsChoice& c : session_.cameras()) camera_->addItem(c.title, c.tag);
-    selectTag(camera_, settings_.defVideoSelectedWebCam(), settings_.defVideoSelectedWebCam());
-    const int formatTag = formatTagForStoredSize(settings_.defVideoFrameWidth(), settings_.defVideoFrameHeight());
-    if (QAbstractButton* cell = formats_->button(formatTag)) {
-        cell->setChecked(true);
-    } else if (QAbstractButton* checked = formats_->checkedButton()) {
-        // No cell has the stored size: none is shown as chosen.
-        formats_->setExclusive(false);
-        checked->setChecked(false);
-        formats_->setExclusive(true);
-    }
-    loading_ = false;
+    video_->reload();
 }
 
 void SettingsWindow::updateProxyFields() {
@@ -319,12 +262,7 @@ void SettingsWindow::apply() {
     settings_.setDefBeepOnMotions(beepMotions_->isChecked());
     settings_.setDefShowNotificationsInChat(noticesInChat_->isChecked());
     settings_.setDefSlideUploadQuality(slideQuality_->currentData().toInt());
-    settings_.setDefVideoSelectedWebCam(camera_->currentData().toString());
-    if (formats_->checkedId() != -1) {
-        const QSize size = frameSizeForTag(formats_->checkedId());
-        settings_.setDefVideoFrameWidth(size.width());
-        settings_.setDefVideoFrameHeight(size.height());
-    }
+    video_->apply();
     settings_.SaveDefaultProperties();
     accept();
 }

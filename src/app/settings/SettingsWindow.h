@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-class QButtonGroup;
+#include "video/VideoCamera.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -18,6 +19,7 @@ class QTabWidget;
 namespace veltrin {
 
 class DefaultFlags;
+class VideoSettingsPage;
 
 // One entry of a pop-up whose tag is a number (a device id) or a text (a camera's unique id).
 struct SettingsChoice {
@@ -31,8 +33,8 @@ struct SettingsChoice {
 struct SettingsSession {
     // Speakers (input false) or microphones, "Default Device" (-1) first.
     std::function<std::vector<SettingsChoice>(bool input)> audioDevices;
-    // Cameras: unique id and description.
-    std::function<std::vector<SettingsChoice>()> cameras;
+    // Cameras (default: the system's, then the test pattern).
+    std::function<std::vector<video::CameraEntry>()> cameras;
     // A device chosen: reopened at once while an audio channel exists.
     std::function<void(bool input, int deviceId)> audioDeviceChosen;
     // A live main connection exists (the microphones count can be sent), and the own user type.
@@ -59,10 +61,6 @@ public:
     void selectTabForTag(int tag);
     int currentTab() const;
 
-    // The format cells' tags and the sizes they stand for; an unknown tag stands for 160 x 120.
-    static QSize frameSizeForTag(int tag);
-    // The cell a stored size selects: by height for 90, 216 and 360, otherwise by width.
-    static int formatTagForStoredSize(int width, int height);
     // The push-to-talk keys offered (virtual key codes of F1 to F12).
     static const std::vector<int>& pushToTalkKeys();
 
@@ -106,9 +104,7 @@ private:
     QCheckBox* beepMotions_ = nullptr;
     QCheckBox* noticesInChat_ = nullptr;
     QComboBox* slideQuality_ = nullptr;
-    QComboBox* camera_ = nullptr;
-    QButtonGroup* formats_ = nullptr;
-    bool loading_ = false;
+    VideoSettingsPage* video_ = nullptr;
 };
 
 }  // namespace veltrin
