@@ -4,10 +4,14 @@
 
 #include "classroom/ClassroomView.h"
 #include "classroom/audio/AudioFeature.h"
+#include "classroom/breakout/BreakoutFeature.h"
+#include "classroom/recorder/RecorderFeature.h"
 
 namespace veltrin {
 
+class BrowserFeature;
 class ClassroomSidePanel;
+class PollFeature;
 class ClassroomViews;
 class FeatureLinks;
 class SessionContext;
@@ -16,7 +20,7 @@ class WhiteboardFeature;
 // The features of one classroom window and where each is registered: its object, the marshaller
 // its reader-thread entry points go through and its decoders. A new feature is added here (and in
 // its own folders); the controller only starts and ends them with the session.
-class ClassroomFeatures final : private AudioFeatureHost {
+class ClassroomFeatures final : private AudioFeatureHost, private BreakoutHost, private RecorderButtons {
 public:
     ClassroomFeatures(SessionContext& context, ClassroomViews& views, ClassroomView& view);
     ~ClassroomFeatures() override;
@@ -31,6 +35,10 @@ public:
     const ClassroomSidePanel& sidePanel() const { return *sidePanel_; }
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
+    PollFeature& polls() { return *polls_; }
+    BreakoutFeature& breakout() { return *breakout_; }
+    RecorderFeature& recorder() { return *recorder_; }
+    BrowserFeature& browser() { return *browser_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -73,12 +81,22 @@ private:
     void audioStateChanged(int audioState, bool microphoneUsable) override;
     QWidget* audioTestParent() override;
 
+    // BreakoutHost
+    void leaveRoomMedia() override;
+    // RecorderButtons
+    void setRecordImage(const char* image) override;
+    void setPauseVisible(bool visible) override;
+
     SessionContext& context_;
     ClassroomViews& views_;
     QPointer<ClassroomView> view_;
     std::unique_ptr<ClassroomSidePanel> sidePanel_;
     std::unique_ptr<WhiteboardFeature> whiteboard_;
     std::unique_ptr<AudioFeature> audio_;
+    std::unique_ptr<PollFeature> polls_;
+    std::unique_ptr<BreakoutFeature> breakout_;
+    std::unique_ptr<RecorderFeature> recorder_;
+    std::unique_ptr<BrowserFeature> browser_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };
