@@ -11,6 +11,7 @@
 #include "classroom/polls/PollFeature.h"
 #include "tests/classroom/rooms/RoomsFakes.h"
 #include "wire/CommandIds.h"
+#include "wire/VCTools.h"
 
 namespace veltrin::testing {
 namespace {
