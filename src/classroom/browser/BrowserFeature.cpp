@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 
@@ -165,10 +166,11 @@ void BrowserFeature::joinedRoom() {
     if (welcomeUrl.isEmpty()) {
         if (context_.settings().defShowModeratorTips() && isModerator() && tmpShowModeratorTips_) {
             tmpShowModeratorTips_ = false;
+            WelcomePanel& panel = ensureWelcomePanel();
+            panel.cbShowWelcomeTips()->setVisible(true);
+            panel.cbShowWelcomeTips()->setChecked(context_.settings().defShowModeratorTips());
+            panel.lblTips()->setText(QStringLiteral("Show moderator tips each time when I enter the classroom."));
             NavigateWelcomePage(tipsAddress(context_.ownUid(), context_.ownUserType()));
-            welcome_->cbShowWelcomeTips()->setVisible(true);
-            welcome_->cbShowWelcomeTips()->setChecked(context_.settings().defShowModeratorTips());
-            welcome_->lblTips()->setText(QStringLiteral("Show moderator tips each time when I enter the classroom."));
         }
         return;
     }
@@ -178,22 +180,30 @@ void BrowserFeature::joinedRoom() {
         logf("welcome address not followed: %s", qPrintable(welcomeUrl.left(300)));
         return;
     }
+    WelcomePanel& panel = ensureWelcomePanel();
+    panel.cbShowWelcomeTips()->setVisible(false);
+    panel.lblTips()->setText(QStringLiteral("This welcome page has been provided by your host organization."));
     NavigateWelcomePage(QUrl(trimAddress(welcomeUrl), QUrl::StrictMode));
-    welcome_->cbShowWelcomeTips()->setVisible(false);
-    welcome_->lblTips()->setText(QStringLiteral("This welcome page has been provided by your host organization."));
+}
+
+WelcomePanel& BrowserFeature::ensureWelcomePanel() {
+    if (!welcome_) welcome_ = new WelcomePanel(*this, mainWindow_);
+    return *welcome_;
 }
 
 void BrowserFeature::NavigateWelcomePage(const QUrl& address) {
-    if (!welcome_) welcome_ = new WelcomePanel(*this, mainWindow_);
+    ensureWelcomePanel();
     if (welcome_->isVisible()) welcome_->hide();
-    if (mainWindow_) {
-        const QRect w = mainWindow_->geometry();
-        welcome_->move(w.x() + (w.width() - welcome_->width()) / 2, w.y() + (w.height() - welcome_->height()) / 2);
-    }
     if (!welcomeView_) {
         welcomeView_ = factory_(welcome_->viewHolder());
         welcomeView_->setNavigationPolicy([](const QUrl& url, NavigationKind, bool) { return isFollowableUrl(url); });
         welcome_->showWebView(welcomeView_->widget());
+    }
+    // Its final size first, so that it is centred as it will be shown.
+    welcome_->layout()->activate();
+    if (mainWindow_) {
+        const QRect w = mainWindow_->geometry();
+        welcome_->move(w.x() + (w.width() - welcome_->width()) / 2, w.y() + (w.height() - welcome_->height()) / 2);
     }
     welcome_->show();
     welcome_->raise();

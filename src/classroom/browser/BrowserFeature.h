@@ -81,6 +81,7 @@ public:
 
 private:
     GuidedWebView& ensureView();
+    WelcomePanel& ensureWelcomePanel();
     void announce(const QString& address);
 
     SessionContext& context_;
