@@ -14,6 +14,7 @@
 #include "session/Workers.h"
 #include "audio/PortAudioSystem.h"
 #include "classroom/audio/AudioFeature.h"
+#include "classroom/browser/WebEngineView.h"
 #include "classroom/chat/TextChat.h"
 #include "wire/Log.h"
 #include "app/CommandLine.h"
@@ -67,6 +68,7 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veltrin::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

@@ -137,6 +137,8 @@ void BrowserFeature::navToFromMenuItem(int tag) {
 
 bool BrowserFeature::decidePolicyForNavigation(const QUrl& url, NavigationKind kind, bool mainFrame) {
     if (!isFollowableUrl(url)) return false;
+    // The address field follows the page, whoever moved it.
+    if (mainFrame && panel_ && kind != NavigationKind::Other) panel_->setAddressText(url.toString());
     if (mainFrame && isAnnouncedNavigation(kind, isModerator())) {
         const QString address = url.toString(QUrl::FullyEncoded);
         logf("webview clicked: %s", qPrintable(address));

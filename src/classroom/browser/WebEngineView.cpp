@@ -70,6 +70,9 @@ public:
         page_ = new GuardedPage(view_);
         view_->setPage(page_);
         view_->setContextMenuPolicy(Qt::NoContextMenu);
+        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [view = view_.data()](bool ok) {
+            logf("web page loaded: %s (%s)", qPrintable(view->url().toString(QUrl::FullyEncoded).left(300)), ok ? "ok" : "failed");
+        });
         QObject::connect(page_->profile(), &QWebEngineProfile::downloadRequested, view_,
                          [](QWebEngineDownloadRequest* download) {
                              logLine("web view download cancelled");
