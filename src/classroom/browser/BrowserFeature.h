@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "classroom/browser/BrowserPanel.h"
 #include "classroom/browser/GuidedWebView.h"
 #include "session/features/BrowserEntryPoints.h"
 
@@ -14,10 +15,10 @@ class QWidget;
 
 namespace veltrin {
 
-class BrowserPanel;
+
 class ClassroomViews;
 class SessionContext;
-class WelcomePanel;
+
 
 // The guided web browser and the welcome panel of one classroom: local navigation and its
 // announcement, the addresses that arrive from the room, the history, the navigation policy and

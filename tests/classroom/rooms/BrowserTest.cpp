@@ -273,6 +273,7 @@ TEST(GuidedBrowser, AFloodOfAddressesKeepsTheHistoryBounded) {
 TEST(WelcomePanel, TipsForModeratorsOnceWhenTheRoomHasNoWelcomePage) {
     BrowserFixture f;
     f.welcomeFirst = true;
+    f.shell.settings.setDefShowModeratorTips(true);
     qputenv("VELTRIN_TIPS_URL", "http://127.0.0.1:9/tips");
     f.browser.joinedRoom();
     f.browser.joinedRoom();
