@@ -1,6 +1,6 @@
-// The breakout rooms window's icons ("boroom_main.png", "boroom_sub.png", "user_framed.png",
-// "user_framed_gray.png", 16 × 16) and the recorder's Record button images
-// ("tbf_48x48_record.png", "tbf_48x48_recstop.png", 48 × 48).
+// The breakout rooms window's room icons ("boroom_main.png", "boroom_sub.png", 16 × 16; its
+// participant rows use the participant list's "user_framed.png" and "user_framed_gray.png") and the
+// recorder's Record button images ("tbf_48x48_record.png", "tbf_48x48_recstop.png", 48 × 48).
 
 #include <QPainter>
 #include <QPainterPath>
@@ -37,22 +37,6 @@ QImage roomIcon(bool main) {
     return image;
 }
 
-// A head and shoulders in a frame; grey for attendees.
-QImage userIcon(bool gray) {
-    QImage image = canvas(16);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = gray ? QColor(140, 140, 140) : QColor(200, 120, 40);
-    p.setPen(QPen(colour.darker(150), 1));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(QRectF(5, 3, 6, 6));
-    p.drawChord(QRectF(2.5, 9.5, 11, 10), 0, 180 * 16);
-    return image;
-}
-
 QImage recordImage(bool stop) {
     QImage image = canvas(48);
     QPainter p(&image);
@@ -71,8 +55,6 @@ void generate(veltrin::resgen::ResourceWriter& writer) {
     const QString icons = QStringLiteral("icons");
     writer.writeImage(icons, QStringLiteral("boroom_main.png"), roomIcon(true));
     writer.writeImage(icons, QStringLiteral("boroom_sub.png"), roomIcon(false));
-    writer.writeImage(icons, QStringLiteral("user_framed.png"), userIcon(false));
-    writer.writeImage(icons, QStringLiteral("user_framed_gray.png"), userIcon(true));
     writer.writeImage(icons, QStringLiteral("tbf_48x48_record.png"), recordImage(false));
     writer.writeImage(icons, QStringLiteral("tbf_48x48_recstop.png"), recordImage(true));
 }
