@@ -67,6 +67,11 @@ void PollFeature::Safe_ShowPollResultFromUser(int uid, int answer) {
         logf("poll answer from unknown participant %d dropped", uid);
         return;
     }
+    if (results_->results().size() >= kMaxResultRows) {
+        if (!resultsFullLogged_) logLine("poll results full: further answers are not listed");
+        resultsFullLogged_ = true;
+        return;
+    }
     results_->AddAnswerOfUser(QString::fromStdString(*name), answer);
 }
 

@@ -19,6 +19,8 @@ public:
     // A flood of polls must not open endless windows: beyond this many open answer windows a poll
     // is acknowledged (the decoders already did) and logged, but not shown.
     static constexpr std::size_t kMaxAnswerWindows = 8;
+    // The results keep answers across polls; a flood of answers stops adding rows here.
+    static constexpr std::size_t kMaxResultRows = 10000;
 
     PollFeature(SessionContext& context, QWidget* classroomWindow);
     ~PollFeature() override;
@@ -46,6 +48,7 @@ private:
     QPointer<VCPollingWindowController> newPoll_;
     QPointer<VCPollingWindowController> results_;
     std::vector<QPointer<VCPollingWindowController>> answers_;
+    bool resultsFullLogged_ = false;
 };
 
 }  // namespace veltrin

@@ -180,6 +180,14 @@ TEST(PollAnswer, AFloodOfPollsOpensAtMostEightWindows) {
     EXPECT_TRUE(f.takeSent().empty());
 }
 
+TEST(PollResults, AFloodOfAnswersStopsAtTheRowLimit) {
+    PollFixture f;
+    f.addParticipant(102, "Ann Lee");
+    for (std::size_t i = 0; i < PollFeature::kMaxResultRows + 100; ++i) f.polls.Safe_ShowPollResultFromUser(102, 1);
+    EXPECT_EQ(f.polls.resultsWindow()->results().size(), PollFeature::kMaxResultRows);
+    EXPECT_EQ(static_cast<std::size_t>(f.polls.resultsWindow()->resultsTable()->rowCount()), PollFeature::kMaxResultRows);
+}
+
 TEST(PollResults, RowsForKnownSendersKeptUntilCreateNew) {
     PollFixture f;
     f.addParticipant(102, "Ann Lee");
