@@ -184,3 +184,40 @@ TEST(RecorderReminder, APendingReminderOutlivingTheFeatureDoesNothing) {
 
 }  // namespace
 }  // namespace veltrin::testing
+
+#include <QAbstractItemModel>
+#include <QListView>
+
+#include "classroom/ClassroomSidePanel.h"
+#include "classroom/ClassroomView.h"
+#include "classroom/participants/ParticipantListModel.h"
+#include "classroom/participants/ParticipantListView.h"
+#include "wire/RecorderIdentity.h"
+#include "wire/UserItem.h"
+
+namespace veltrin::testing {
+namespace {
+
+TEST(RecorderRow, TheRobotAwayReadsAsPausedOthersAsAway) {
+    RecorderFixture f;
+    ClassroomView view;
+    ClassroomSidePanel panel(f.context, view);
+    panel.resetForJoin(101, 1000, false);
+    for (const auto& [uid, email] : {std::pair<int, std::string>{300, kRecorderEmail}, {301, "ann@school.example"}}) {
+        TUserItem u;
+        u.UID = uid;
+        u.FullName = "U" + std::to_string(uid);
+        u.Email = email;
+        u.OnlineStatus = 1;
+        panel.participants().Safe_AddUserItem(u);
+    }
+    panel.participants().Safe_UpdateUserListView(true);
+    QAbstractItemModel* rows = panel.listView()->model();
+    QStringList lines;
+    for (int r = 0; r < rows->rowCount(); ++r) lines << rows->index(r, 0).data(ParticipantListModel::SecondLineRole).toString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Recorder is paused."))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral(" - Away"))) << lines.join(QLatin1Char('|')).toStdString();
+}
+
+}  // namespace
+}  // namespace veltrin::testing
