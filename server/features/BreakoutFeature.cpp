@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/core/Client.h"
 #include "server/core/Payload.h"

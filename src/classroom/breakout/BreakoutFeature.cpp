@@ -107,7 +107,7 @@ void BreakoutFeature::acMoveToMainRoom(std::int32_t roomId) {
         r.RoomIndex = mainId;
         if (main) main->attendees.push_back(r);
     }
-    // `main` may have moved nothing but its own list: `room` stays valid.
+    // Appending to the main room's list leaves the rooms themselves in place: `room` stays valid.
     room->attendees.clear();
     reloadTree();
 }

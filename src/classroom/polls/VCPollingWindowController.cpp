@@ -178,6 +178,7 @@ void VCPollingWindowController::buildAnswer() {
     auto* strip = new QWidget(this);
     const int stripWidth = 2 * kButtonBottom + static_cast<int>(offered.size()) * kButtonPitch;
     strip->setFixedSize(std::max(stripWidth, 300), kButtonHeight + kButtonBottom);
+    // Exclusive: choosing a button releases every other one.
     group_ = new QButtonGroup(this);
     group_->setExclusive(true);
     int position = 0;
@@ -186,7 +187,6 @@ void VCPollingWindowController::buildAnswer() {
         b->setParent(strip);
         b->setGeometry(kButtonBottom + (position - 1) * kButtonPitch, 0, kButtonWidth, kButtonHeight);
     }
-    connect(group_, &QButtonGroup::buttonClicked, this, &VCPollingWindowController::btnClicked);
     layout->addWidget(strip);
 
     secondsLeft_ = host_.context.isPlayback() ? kPlaybackAnswerSeconds : kAnswerSeconds;
@@ -209,10 +209,6 @@ QPushButton* VCPollingWindowController::CreateButton(int answerIndex, int positi
     group_->addButton(b, answerIndex + 1);
     buttons_.push_back(b);
     return b;
-}
-
-void VCPollingWindowController::btnClicked(QAbstractButton*) {
-    // The exclusive group has already released every other button.
 }
 
 QString VCPollingWindowController::countdownText() const {

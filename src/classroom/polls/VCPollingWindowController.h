@@ -10,7 +10,6 @@
 
 #include "wire/PingPacket.h"
 
-class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -83,7 +82,6 @@ private:
     void buildAnswer();
     void buildResults();
     QPushButton* CreateButton(int answerIndex, int position);
-    void btnClicked(QAbstractButton* button);
     void centreOverClassroom();
 
     Host host_;
