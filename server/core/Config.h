@@ -51,6 +51,7 @@ struct RoomConfig {
     bool allowGraphCalculator = false;
     bool allowOnlineExams = false;
     bool allowVideo = true;
+    bool allowBreakouts = true;  // moderators may open breakout rooms from this room
 };
 
 struct Company {

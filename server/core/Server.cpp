@@ -125,6 +125,22 @@ std::vector<Room*> Server::rooms() {
     return out;
 }
 
+Room* Server::addRoom(RoomConfig config) {
+    const std::int32_t id = config.id;
+    if (rooms_.contains(id)) return nullptr;
+    auto room = std::make_unique<Room>(std::move(config));
+    Room* added = room.get();
+    rooms_[id] = std::move(room);
+    return added;
+}
+
+bool Server::removeRoom(std::int32_t id) {
+    auto it = rooms_.find(id);
+    if (it == rooms_.end() || it->second->count() != 0) return false;
+    rooms_.erase(it);
+    return true;
+}
+
 Client* Server::findOnline(std::int32_t uid) {
     auto it = online_.find(uid);
     return it == online_.end() ? nullptr : it->second;

@@ -107,6 +107,10 @@ public:
     // The room whose id has these low 16 bits (what every frame's RoomIndex carries).
     Room* findRoomByIndex(std::uint16_t roomIndex);
     std::vector<Room*> rooms();
+    // Rooms made while the server runs (breakout rooms). addRoom answers null when the id is taken;
+    // removeRoom removes only an empty room, so no participant is ever left in a room that is gone.
+    Room* addRoom(RoomConfig config);
+    bool removeRoom(std::int32_t id);
     Client* findOnline(std::int32_t uid);
     std::vector<Client*> onlineClients();
     TokenBook& tokens() { return tokens_; }

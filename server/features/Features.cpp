@@ -11,11 +11,10 @@ void installFeatures(Server& server) {
     server.onSelector(selector::Main, [](Server& s, Client& c) { startMainLogOn(s, c); });
     server.mainChannel().setFallback(relayToRoom);
 
-    // Requests the client sends after joining whose answers belong to features not built yet (the
-    // guided browser, breakout rooms), or that expect no answer at all. They must not be relayed,
-    // so they are accepted and dropped until their feature answers them.
+    // Requests the client sends after joining that expect no answer at all. They must not be
+    // relayed, so they are accepted and dropped.
     server.mainChannel().ignore(
-        {cmd::ClientSystemRecord, cmd::GetUrl, cmd::BreakoutRoomStatus, cmd::AfterJoin});
+        {cmd::ClientSystemRecord, cmd::AfterJoin});
 
     // Commands only the server originates (log-in and part notices, the second-log-on notice,
     // permission broadcasts, video on/off, room-change notices). Relayed from a client they would
@@ -33,6 +32,9 @@ void installFeatures(Server& server) {
     installPermissionsFeature(server);
     installChatFeature(server);
     installPingFeature(server);
+    installPollFeature(server);
+    installBreakoutFeature(server);
+    installBrowserFeature(server);
     installViewFeature(server);
     installAccountFeature(server);
     installMediaChannelStubs(server);

@@ -22,6 +22,12 @@ void installPermissionsFeature(Server& server);
 void installChatFeature(Server& server);
 // Pings and polls, and their content-received acknowledgements.
 void installPingFeature(Server& server);
+// Poll answers, delivered to the asker only.
+void installPollFeature(Server& server);
+// Breakout rooms: creating them, listing them and their participants, and moving participants.
+void installBreakoutFeature(Server& server);
+// The guided browser: the room's current address and the links pushed to the room.
+void installBrowserFeature(Server& server);
 // The room's current view.
 void installViewFeature(Server& server);
 // Account data and host account type.

@@ -17,6 +17,7 @@
 #include "session/Workers.h"
 #include "audio/PortAudioSystem.h"
 #include "classroom/audio/AudioFeature.h"
+#include "classroom/browser/WebEngineView.h"
 #include "classroom/chat/TextChat.h"
 #include "classroom/video/VideoWindow.h"
 #include "core/MenuRules.h"
@@ -153,6 +154,7 @@ void observeVideoForAutomation(veltrin::ClassroomViewController& classroom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    veltrin::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));

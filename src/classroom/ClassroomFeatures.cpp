@@ -1,6 +1,7 @@
 #include "classroom/ClassroomFeatures.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <QToolButton>
 
 #include "audio/PortAudioDeviceFactory.h"
@@ -9,7 +10,15 @@
 #include "classroom/FeatureLinks.h"
 #include "classroom/SessionContext.h"
 #include "classroom/audio/AudioMarshaller.h"
+#include "classroom/browser/BrowserFeature.h"
+#include "classroom/browser/BrowserMarshaller.h"
+#include "classroom/browser/BrowserPanel.h"
+#include "classroom/browser/WebEngineView.h"
+#include "classroom/breakout/BreakoutMarshaller.h"
 #include "classroom/chat/ChatMarshaller.h"
+#include "classroom/polls/PollFeature.h"
+#include "classroom/polls/PollMarshaller.h"
+#include "classroom/recorder/RecorderMarshaller.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
@@ -18,7 +27,11 @@
 #include "core/MenuRules.h"
 #include "core/Resources.h"
 #include "core/SessionParameters.h"
+#include "session/features/BreakoutEntryPoints.h"
+#include "session/features/BrowserEntryPoints.h"
 #include "session/features/ChatEntryPoints.h"
+#include "session/features/PollEntryPoints.h"
+#include "session/features/RecorderEntryPoints.h"
 #include "session/features/ParticipantEntryPoints.h"
 #include "session/features/WhiteboardEntryPoints.h"
 #include "session/OutgoingCommands.h"
@@ -40,11 +53,24 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     audio_->attachVolumeControls(view.volumeControls());
     video_ = std::make_unique<VideoFeature>(static_cast<VideoFeatureHost&>(*this), context_);
     sidePanel_->setVideoWatcher([this](int uid) { video_->StartVideoFromUser(uid); });
+
+    polls_ = std::make_unique<PollFeature>(context_, &view);
+    breakout_ = std::make_unique<BreakoutFeature>(context_, static_cast<BreakoutHost&>(*this), &view);
+    recorder_ = std::make_unique<RecorderFeature>(
+        context_, static_cast<RecorderButtons&>(*this), [this](int ms, std::function<void()> fire) {
+            if (view_) QTimer::singleShot(ms, view_.data(), std::move(fire));
+        });
+    browser_ = std::make_unique<BrowserFeature>(context_, &views_, createWebEngineView);
+    view.setWebBrowserPage(browser_->panel(&view));
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
     sidePanel_->setVideoWatcher({});
     video_.reset();
+    browser_.reset();
+    recorder_.reset();
+    breakout_.reset();
+    polls_.reset();
     audio_.reset();
     whiteboard_.reset();
     context_.setChat(nullptr);
@@ -61,6 +87,14 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.link<WhiteboardMarshaller>(*whiteboard_);
     links.addDecoders(installWhiteboardDecoders);
     links.link<AudioMarshaller>(*audio_);
+    links.link<PollMarshaller>(*polls_);
+    links.addDecoders(installPollDecoders);
+    links.link<BreakoutMarshaller>(*breakout_);
+    links.addDecoders(installBreakoutDecoders);
+    links.link<RecorderMarshaller>(*recorder_);
+    links.addDecoders(installRecorderDecoders);
+    links.link<BrowserMarshaller>(*browser_);
+    links.addDecoders(installBrowserDecoders);
 }
 
 // ---- with the session
@@ -70,13 +104,22 @@ void ClassroomFeatures::resetForJoin() {
     whiteboard_->resetForJoin(context_.ownUid());
     // Read-only until the permissions are known.
     whiteboard_->applyControls(true, false);
+    browser_->resetForJoin();
+    recorder_->joinedRoom();
+    if (view_) browser_->setMainWindow(view_->window());
 }
 
-void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
+void ClassroomFeatures::startLive() {
+    audio_->ConnectAudio();
+    browser_->joinedRoom();
+}
 
 void ClassroomFeatures::end() {
     video_->stopAll();
     audio_->dropConnector();
+    polls_->closeAll();
+    breakout_->closeWindow();
+    browser_->acCloseWelcomeScreen();
     sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
 }
@@ -94,7 +137,9 @@ void ClassroomFeatures::applyMyControls() {
     in.breakoutRoomsAllowed = model.breakoutRoomsAllowed();
     in.roomAllowsRecordings = context_.roomHeader().AllowRecordings;
     in.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
+    in.recordingRunning = recorder_->recording();
     const MyControlStates st = computeMyControls(in);
+    if (BrowserPanel* panel = browser_->panel(view_)) panel->setControlsEnabled(st.browserControlsEnabled);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
     sidePanel_->setNotesAccessVisible(st.notesAccessVisible);
     if (!view_ || in.playback) return;
@@ -240,6 +285,20 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
     case ClassroomControl::MyWebcam:
         if (context_.isLive()) video_->acStartMyCam();
         return true;
+    case ClassroomControl::Polling:
+        if (context_.ownUserType() <= 0 || !context_.isLive()) return toolNotAllowed();
+        polls_->acPolling();
+        return true;
+    case ClassroomControl::Breakout:
+        if (context_.ownUserType() < 1 || !context_.isLive()) return toolNotAllowed();
+        breakout_->acBreakoutRooms();
+        return true;
+    case ClassroomControl::RecorderStartStop:
+        recorder_->acRec_StartStop();
+        return true;
+    case ClassroomControl::RecorderPause:
+        recorder_->acRec_Pause();
+        return true;
     default:
         // The tools of features this build does not have.
         return toolNotAllowed();
@@ -322,5 +381,30 @@ bool ClassroomFeatures::videoAllowed() const { return sidePanel_->participants()
 bool ClassroomFeatures::sharingScreen() const { return false; }
 
 QWidget* ClassroomFeatures::videoWindowParent() { return view_ ? view_->window() : nullptr; }
+
+// ---- the breakout rooms' host: the own user changes rooms
+
+void ClassroomFeatures::leaveRoomMedia() {
+    // This build shares no screen yet, so there is no capture to stop.
+    if (!audio_->hasConnector()) return;
+    if (context_.micActive()) {
+        if (OutgoingCommands* c = context_.liveConnection()) c->send_SimpleCommand(cmd::ReleaseSpeakingChannel);
+    }
+    audio_->dropConnector();
+}
+
+// ---- the recorder's buttons
+
+void ClassroomFeatures::setRecordImage(const char* image) {
+    if (!view_) return;
+    QToolButton* button = view_->button(ClassroomControl::RecorderStartStop);
+    const QString path = resourcePath(ResourceFolder::Icons, QString::fromLatin1(image));
+    if (!path.isEmpty()) button->setIcon(QIcon(path));
+    button->setProperty("recImage", QString::fromLatin1(image));
+}
+
+void ClassroomFeatures::setPauseVisible(bool visible) {
+    if (view_ && context_.isLive()) view_->setControlVisible(ClassroomControl::RecorderPause, visible && context_.ownUserType() != 0);
+}
 
 }  // namespace veltrin

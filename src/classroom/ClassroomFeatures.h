@@ -5,10 +5,14 @@
 #include "classroom/ClassroomView.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/video/VideoFeature.h"
+#include "classroom/breakout/BreakoutFeature.h"
+#include "classroom/recorder/RecorderFeature.h"
 
 namespace veltrin {
 
+class BrowserFeature;
 class ClassroomSidePanel;
+class PollFeature;
 class ClassroomViews;
 class FeatureLinks;
 class SessionContext;
@@ -17,7 +21,10 @@ class WhiteboardFeature;
 // The features of one classroom window and where each is registered: its object, the marshaller
 // its reader-thread entry points go through and its decoders. A new feature is added here (and in
 // its own folders); the controller only starts and ends them with the session.
-class ClassroomFeatures final : private AudioFeatureHost, private VideoFeatureHost {
+class ClassroomFeatures final : private AudioFeatureHost,
+                                private VideoFeatureHost,
+                                private BreakoutHost,
+                                private RecorderButtons {
 public:
     ClassroomFeatures(SessionContext& context, ClassroomViews& views, ClassroomView& view);
     ~ClassroomFeatures() override;
@@ -33,6 +40,10 @@ public:
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
     VideoFeature& video() { return *video_; }
+    PollFeature& polls() { return *polls_; }
+    BreakoutFeature& breakout() { return *breakout_; }
+    RecorderFeature& recorder() { return *recorder_; }
+    BrowserFeature& browser() { return *browser_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -80,6 +91,11 @@ private:
     bool videoAllowed() const override;
     bool sharingScreen() const override;
     QWidget* videoWindowParent() override;
+    // BreakoutHost
+    void leaveRoomMedia() override;
+    // RecorderButtons
+    void setRecordImage(const char* image) override;
+    void setPauseVisible(bool visible) override;
 
     SessionContext& context_;
     ClassroomViews& views_;
@@ -88,6 +104,10 @@ private:
     std::unique_ptr<WhiteboardFeature> whiteboard_;
     std::unique_ptr<AudioFeature> audio_;
     std::unique_ptr<VideoFeature> video_;
+    std::unique_ptr<PollFeature> polls_;
+    std::unique_ptr<BreakoutFeature> breakout_;
+    std::unique_ptr<RecorderFeature> recorder_;
+    std::unique_ptr<BrowserFeature> browser_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

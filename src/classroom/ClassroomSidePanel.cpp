@@ -16,6 +16,7 @@
 #include "classroom/participants/ParticipantListView.h"
 #include "platform/media/SoundPlayer.h"
 #include "wire/Log.h"
+#include "wire/RecorderIdentity.h"
 
 namespace veltrin {
 
@@ -27,6 +28,7 @@ ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& v
       actions_(model_, static_cast<ParticipantModelHost&>(*this), static_cast<ParticipantActionsUi&>(*this)),
       chat_(static_cast<TextChatSession&>(*this), static_cast<TextChatDisplay&>(*this), ui_),
       rows_(std::make_unique<ParticipantListModel>(model_)) {
+    rows_->setRecorderEmail(kRecorderEmail);
     list_ = new ParticipantListView(*rows_, actions_);
     // The private items of the participant menu follow the room's chat and notes switches.
     list_->setMenuContextProvider([this] {

@@ -78,8 +78,8 @@ ClassroomView::ClassroomView(QWidget* parent)
     add(ClassroomControl::MyWebcam, tr("Webcam"), tr("My webcam"));
     add(ClassroomControl::Microphone, tr("Mic"), tr("Microphone"));
     add(ClassroomControl::AudioTest, tr("Audio test"), tr("Audio test"));
-    add(ClassroomControl::RecorderStartStop, tr("Record"), tr("Start or stop the recorder"));
-    add(ClassroomControl::RecorderPause, tr("Pause"), tr("Pause the recorder"));
+    add(ClassroomControl::RecorderStartStop, tr("Record"), QStringLiteral("Record"));
+    add(ClassroomControl::RecorderPause, tr("Pause"), QStringLiteral("Pause Recording"));
     add(ClassroomControl::ClearMotions, tr("Clear hands"), tr("Clear motions"));
     add(ClassroomControl::PlayPause, tr("Play"), tr("Play or pause the recording"));
     positionAction_ = toolBar->addWidget(position_);
@@ -276,6 +276,16 @@ void ClassroomView::setWhiteboardCanvas(QWidget* canvas) {
     }
     canvas_ = canvas;
     if (canvas != nullptr) layout->addWidget(canvas);
+}
+
+void ClassroomView::setWebBrowserPage(QWidget* page) {
+    QWidget* old = pages_->widget(1);
+    const int shown = pages_->currentIndex();
+    page->setObjectName(QStringLiteral("webView"));
+    pages_->insertWidget(1, page);
+    pages_->removeWidget(old);
+    delete old;
+    pages_->setCurrentIndex(shown);
 }
 
 void ClassroomView::showPage(int view) {

@@ -95,6 +95,8 @@ public:
     QWidget* page(int view) const;
     void setWhiteboardCanvas(QWidget* canvas);
     bool hasWhiteboardCanvas() const { return canvas_ != nullptr; }
+    // The guided browser's page in place of its placeholder.
+    void setWebBrowserPage(QWidget* page);
     void showPage(int view);
     int visiblePage() const;
 

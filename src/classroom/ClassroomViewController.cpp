@@ -157,7 +157,8 @@ void ClassroomViewController::Safe_JoinedVirtualRoom(std::int32_t roomId, const 
     context_.roomHeader() = roomHeader;
     context_.clientRecord() = clientRecord;
     settings_.setDefMikesCount(roomHeader.MikesCount);
-    masterRoomId_ = roomHeader.ID > 999 ? roomHeader.ID : 0;
+    // Joining a breakout room (id below 1000) keeps the main room it belongs to.
+    if (roomHeader.ID > 999) context_.setMasterRoomId(roomHeader.ID);
     if (TSocketConnector* c = connector()) c->setOwnFullName(clientRecord.FullName);
     joinedVirtualRoom();
 }
@@ -207,7 +208,7 @@ void ClassroomViewController::onSessionTimer() {
 }
 
 void ClassroomViewController::Safe_JoinedVirtualRoomDenied(int result) {
-    masterRoomId_ = 0;
+    context_.setMasterRoomId(0);
     context_.setShowDisconnectionNotification(false);
     ui_.showMessage(QStringLiteral("Unable to join virtual room."),
                     QStringLiteral("This virtual room is either not present or not active at the moment.\n\nThe code "

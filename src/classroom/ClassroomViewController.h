@@ -106,7 +106,7 @@ public:
     const TClientRecord& clientRecord() const { return context_.clientRecord(); }
     const TRoomHeader& roomHeader() const { return context_.roomHeader(); }
     const TAccountDataEx& accountDataEx() const { return context_.accountDataEx(); }
-    int masterRoomId() const { return masterRoomId_; }
+    int masterRoomId() const { return context_.masterRoomId(); }
     const ParticipantModel& participants() const;
     ClassroomSidePanel& sidePanel() { return features_->sidePanel(); }
     WhiteboardFeature* whiteboard() const { return &features_->whiteboard(); }
@@ -146,7 +146,6 @@ private:
     std::unique_ptr<ClassroomViews> views_;
     std::unique_ptr<ClassroomFeatures> features_;
 
-    int masterRoomId_ = 0;
     QString tempRecName_;
     bool joined_ = false;
     bool tokenError_ = false;

@@ -53,6 +53,10 @@ public:
     const TAccountDataEx& accountDataEx() const { return accountDataEx_; }
     int hostAccountType() const { return hostAccountType_; }
     int hostAccountInt() const { return hostAccountInt_; }
+    // The main room (MasterRoomId): the last joined room whose id is 1000 or more; rooms with
+    // smaller ids are its breakout rooms. 0 after a refused join.
+    std::int32_t masterRoomId() const { return masterRoomId_; }
+    void setMasterRoomId(std::int32_t id) { masterRoomId_ = id; }
     bool micActive() const { return micActive_; }
     void setMicActive(bool active) { micActive_ = active; }
     bool showsDisconnectionNotification() const { return showDisconnectionNotification_; }
@@ -125,6 +129,7 @@ private:
     TAccountDataEx accountDataEx_;
     int hostAccountType_ = 0;
     int hostAccountInt_ = 0;
+    std::int32_t masterRoomId_ = 0;
     bool micActive_ = false;
     bool showDisconnectionNotification_ = false;
     bool toastsSuppressed_ = true;

@@ -61,7 +61,11 @@ public:
 // needs. The workers are declared first: they outlive everything a test builds on the shell.
 struct FakeShell {
     Workers workers;
-    FakeShell() : settings(DefaultFlags::Storage{dir.filePath(QStringLiteral("settings.ini"))}) {}
+    // The moderator tips page would start the web engine and look for the maker's site in every
+    // moderator's join; tests that want it turn it back on.
+    FakeShell() : settings(DefaultFlags::Storage{dir.filePath(QStringLiteral("settings.ini"))}) {
+        settings.setDefShowModeratorTips(false);
+    }
     // Whatever the classrooms handed off ends before the shell goes.
     ~FakeShell() {
         if (!waitForWorkers(workers, 10000)) std::fputs("FakeShell: background work did not end\n", stderr);

@@ -162,9 +162,8 @@ TEST_F(SessionTest, KeepAliveAndPendingRequestsAreNotAnsweredNorRelayed) {
     auto b = logOn("student1", 1001);
     receivedUntilAnswer(*a);  // b's arrival notice
     const auto relayedBefore = server_.stats().relayed;
-    // The client's keep-alive and the requests whose features answer later.
-    for (const cmd::Id id : {cmd::KeepAlive, cmd::KeepAlive, cmd::ClientSystemRecord, cmd::GetUrl,
-                             cmd::BreakoutRoomStatus, cmd::AfterJoin})
+    // The client's keep-alive and the requests that expect no answer.
+    for (const cmd::Id id : {cmd::KeepAlive, cmd::KeepAlive, cmd::ClientSystemRecord, cmd::AfterJoin})
         ASSERT_TRUE(a->sendFrame(id));
     ASSERT_TRUE(a->sendFrame(cmd::GetClientIDs));
     auto first = a->readFrame();

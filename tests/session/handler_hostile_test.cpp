@@ -74,6 +74,15 @@ std::vector<HostileCase> hostileCases() {
          Payload().record(frame).raw(Bytes(10, 7)),
          {"Safe_AppShareFrame(0, false, 10)"}},
         {"StatusPacksOnlyPartOfOne", 115, Bytes(14, 0xFF), {"Safe_UpdateUserListView(true)"}},
+        // Cut-off records of polls, rooms and addresses are dropped whole: read as zeros or as a
+        // shorter text they would be other commands (a move of the own user to room 0, an answer
+        // "none", a different address).
+        {"PollCutOff", 63, Bytes(220, 0), {}},
+        {"PollAnswerCutOff", 66, Payload().i32(101), {}},
+        {"RoomChangeCutOff", 136, Payload().i32(1), {}},
+        {"OwnMoveCutOffAfterTheUser", 137, Payload().i32(5), {}},
+        {"AddressCutOff", 121, Payload().raw(Bytes(100, 'h')), {}},
+        {"LinkCutOff", 32, Payload().raw(Bytes(772, 0)), {}},
     };
 }
 

@@ -20,7 +20,7 @@ void installBreakoutDecoders(DecoderRegistry& r, const DecoderContext& context) 
         rooms->Safe_ListRoomUsers(roomId, decode::readListToEnd<TClientRecord>(is));
     });
     r.on(cmd::RoomChangeNotify, [replies](const TCommand& cmd, IS& is) {
-        if (cmd.Result != 0) return;
+        if (cmd.Result != 0 || is.buffered() < 8) return;
         const std::int32_t roomA = VCTools::readInt(is);
         const std::int32_t roomB = VCTools::readInt(is);
         if (replies == nullptr) return;
@@ -28,7 +28,8 @@ void installBreakoutDecoders(DecoderRegistry& r, const DecoderContext& context) 
         replies->send_ListUsersOfRoomId(roomA);
     });
     r.on(cmd::PlaceUserInRoom, [rooms, uid = context.uid](const TCommand& cmd, IS& is) {
-        if (cmd.Result != 0) return;
+        // Cut off after the user id, the room would read as 0 and move the own user there.
+        if (cmd.Result != 0 || is.buffered() < 8) return;
         const std::int32_t userId = VCTools::readInt(is);
         const std::int32_t roomId = VCTools::readInt(is);
         if (userId == uid) rooms->Safe_MoveMeToRoomId(roomId);

@@ -14,11 +14,12 @@ void installBrowserDecoders(DecoderRegistry& r, const DecoderContext& context) {
         if (views) views->Safe_BlinkView(BlinkTarget::WebViewButton);
     };
     r.on(cmd::GetUrl, [navigate](const TCommand& cmd, MemoryInputStream& is) {
-        if (cmd.Result != 0) return;
+        // A cut-off address is another address: it is not followed.
+        if (cmd.Result != 0 || is.buffered() < 251) return;
         navigate(VCTools::readFixedString(is, 250), 0);
     });
     r.on(cmd::InetLinkOpen, [navigate](const TCommand& cmd, MemoryInputStream& is) {
-        if (cmd.Result != 0) return;
+        if (cmd.Result != 0 || !decode::wholeRecordLeft<TFileInfo>(is)) return;
         const auto link = decode::readRecord<TFileInfo>(is);
         logf("link to open: %s", link.FileName.c_str());
         navigate(link.FileName, decode::senderOf(cmd));

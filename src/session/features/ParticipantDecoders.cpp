@@ -121,7 +121,8 @@ public:
     }
 
     void DoPingPacket(const TCommand& cmd, IS& is) {
-        if (cmd.Result != 0) return;
+        // A cut-off packet would open a poll with a made-up question and answers.
+        if (cmd.Result != 0 || !wholeRecordLeft<TPingPacket>(is)) return;
         const auto packet = readRecord<TPingPacket>(is);
         // Acknowledged at once, before any poll window opens: the sender's tick shows who is there.
         if (t_.replies) t_.replies->send_ContentDoneToUid(senderOf(cmd));

@@ -9,7 +9,8 @@ void installPollDecoders(DecoderRegistry& r, const DecoderContext& context) {
     auto* polls = context.entryPoints.find<PollEntryPoints>();
     if (polls == nullptr) return;
     r.on(cmd::PollResult, [polls](const TCommand& cmd, MemoryInputStream& is) {
-        if (cmd.Result != 0) return;
+        // A cut-off answer would count as "no answer" from its sender.
+        if (cmd.Result != 0 || is.buffered() < 8) return;
         VCTools::readInt(is);  // not used
         polls->Safe_ShowPollResultFromUser(decode::senderOf(cmd), VCTools::readInt(is));
     });
