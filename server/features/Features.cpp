@@ -38,6 +38,7 @@ void installFeatures(Server& server) {
     installMediaChannelStubs(server);
     installAudioFeature(server);  // after the stubs: replaces their audio channel handler
     installWhiteboardFeature(server);
+    installScreenShareFeature(server);
 }
 
 }  // namespace veltrin::server
