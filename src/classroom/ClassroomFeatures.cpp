@@ -10,8 +10,14 @@
 #include "classroom/SessionContext.h"
 #include "classroom/audio/AudioMarshaller.h"
 #include "classroom/chat/ChatMarshaller.h"
+#include "classroom/chat/TextChat.h"
+#include "classroom/participants/ParticipantActions.h"
+#include "classroom/participants/ParticipantListView.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
+#include "classroom/screenshare/ScreenShareFeature.h"
+#include "classroom/screenshare/ScreenShareMarshaller.h"
+#include "classroom/screenshare/ScreenShareWindow.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "classroom/whiteboard/WhiteboardMarshaller.h"
 #include "core/DefaultFlags.h"
@@ -20,6 +26,7 @@
 #include "core/SessionParameters.h"
 #include "session/features/ChatEntryPoints.h"
 #include "session/features/ParticipantEntryPoints.h"
+#include "session/features/ScreenShareEntryPoints.h"
 #include "session/features/WhiteboardEntryPoints.h"
 #include "session/OutgoingCommands.h"
 #include "wire/CommandIds.h"
@@ -38,9 +45,25 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(), context_.workers(),
                                             std::make_shared<audio::PortAudioDeviceFactory>());
     audio_->attachVolumeControls(view.volumeControls());
+
+    shareWindow_ = std::make_unique<ScreenShareWindow>(context_, views_, view);
+    screenShare_ = std::make_unique<ScreenShareFeature>(context_, sidePanel_->participants(), *shareWindow_);
+    shareWindow_->attach(*screenShare_);
+    // The participant menu's sharing items follow the share; its private items the chat's switches.
+    sidePanel_->listView()->setMenuContextProvider([this] {
+        ParticipantMenuContext menu;
+        const TextChat& chat = sidePanel_->chat();
+        menu.notesAllowed = !chat.notesDisabled();
+        menu.privateChatAllowed = chat.chatStatus() == ChatStatusCode::AllAllowed;
+        if (screenShare_->sharerUid() > 0) menu.sharerUid = screenShare_->sharerUid();
+        menu.localSharing = screenShare_->localSharing();
+        return menu;
+    });
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    screenShare_.reset();
+    shareWindow_.reset();
     audio_.reset();
     whiteboard_.reset();
     context_.setChat(nullptr);
@@ -57,6 +80,8 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.link<WhiteboardMarshaller>(*whiteboard_);
     links.addDecoders(installWhiteboardDecoders);
     links.link<AudioMarshaller>(*audio_);
+    links.link<ScreenShareMarshaller>(*screenShare_);
+    links.addDecoders(installScreenShareDecoders);
 }
 
 // ---- with the session
@@ -64,6 +89,7 @@ void ClassroomFeatures::link(FeatureLinks& links) {
 void ClassroomFeatures::resetForJoin() {
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
     whiteboard_->resetForJoin(context_.ownUid());
+    screenShare_->resetForJoin();
     // Read-only until the permissions are known.
     whiteboard_->applyControls(true, false);
 }
@@ -71,6 +97,7 @@ void ClassroomFeatures::resetForJoin() {
 void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
 
 void ClassroomFeatures::end() {
+    screenShare_->end();
     audio_->dropConnector();
     sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
@@ -99,6 +126,7 @@ void ClassroomFeatures::applyMyControls() {
     view_->setControlVisible(C::RecorderStartStop, st.recorderStartStopVisible);
     view_->setControlEnabled(C::Microphone, st.microphoneEnabled);
     view_->setControlEnabled(C::SharedScreenView, st.sharedScreenViewEnabled);
+    view_->setControlEnabled(C::ScreenShare, screenShare_->shareButtonEnabled());
     for (const C c : {C::WebView, C::WhiteboardView, C::FileLibrary, C::Presentations, C::Polling})
         view_->setControlEnabled(c, st.moderatorToolsEnabled);
     view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
@@ -183,6 +211,8 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
         return shareThrough(ClassroomControl::WebView);
     case MenuTag::SharePresentations:
         return shareThrough(ClassroomControl::Presentations);
+    case MenuTag::ShareScreen:
+        return shareThrough(ClassroomControl::ScreenShare);
     case MenuTag::ShareResourceLibrary:
         return shareThrough(ClassroomControl::FileLibrary);
     default:
@@ -226,6 +256,9 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::AudioTest:
         audio_->acAudioTest();
+        return true;
+    case ClassroomControl::ScreenShare:
+        if (context_.isLive()) screenShare_->acAppShare();
         return true;
     default:
         // The tools of features this build does not have.

@@ -10,6 +10,8 @@ namespace veltrin {
 class ClassroomSidePanel;
 class ClassroomViews;
 class FeatureLinks;
+class ScreenShareFeature;
+class ScreenShareWindow;
 class SessionContext;
 class WhiteboardFeature;
 
@@ -31,6 +33,7 @@ public:
     const ClassroomSidePanel& sidePanel() const { return *sidePanel_; }
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
+    ScreenShareFeature& screenShare() { return *screenShare_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -79,6 +82,8 @@ private:
     std::unique_ptr<ClassroomSidePanel> sidePanel_;
     std::unique_ptr<WhiteboardFeature> whiteboard_;
     std::unique_ptr<AudioFeature> audio_;
+    std::unique_ptr<ScreenShareWindow> shareWindow_;
+    std::unique_ptr<ScreenShareFeature> screenShare_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

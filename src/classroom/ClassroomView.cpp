@@ -78,6 +78,7 @@ ClassroomView::ClassroomView(QWidget* parent)
     add(ClassroomControl::MyWebcam, tr("Webcam"), tr("My webcam"));
     add(ClassroomControl::Microphone, tr("Mic"), tr("Microphone"));
     add(ClassroomControl::AudioTest, tr("Audio test"), tr("Audio test"));
+    add(ClassroomControl::ScreenShare, tr("Share screen"), tr("Share my screen"));
     add(ClassroomControl::RecorderStartStop, tr("Record"), tr("Start or stop the recorder"));
     add(ClassroomControl::RecorderPause, tr("Pause"), tr("Pause the recorder"));
     add(ClassroomControl::ClearMotions, tr("Clear hands"), tr("Clear motions"));
@@ -211,7 +212,8 @@ void ClassroomView::setControlVisible(ClassroomControl control, bool visible) {
 void ClassroomView::setPlaybackMode(bool playback) {
     using C = ClassroomControl;
     for (const C c : {C::Microphone, C::Presentations, C::FileLibrary, C::WhiteboardView, C::SharedScreenView, C::WebView,
-                      C::MyWebcam, C::Polling, C::Notes, C::Breakout, C::RecorderStartStop, C::ClearMotions})
+                      C::MyWebcam, C::Polling, C::Notes, C::Breakout, C::RecorderStartStop, C::ClearMotions,
+                      C::ScreenShare})
         setControlVisible(c, !playback);
     setControlVisible(C::PlayPause, playback);
     positionAction_->setVisible(playback);
@@ -267,6 +269,17 @@ void ClassroomView::setWhiteboardCanvas(QWidget* canvas) {
     }
     canvas_ = canvas;
     if (canvas != nullptr) layout->addWidget(canvas);
+}
+
+void ClassroomView::setSharedScreenView(QWidget* view) {
+    QWidget* old = pages_->widget(ClassroomPage::SharedScreen);
+    const bool shown = pages_->currentIndex() == ClassroomPage::SharedScreen;
+    pages_->insertWidget(ClassroomPage::SharedScreen, view);
+    if (old) {
+        pages_->removeWidget(old);
+        delete old;
+    }
+    if (shown) pages_->setCurrentIndex(ClassroomPage::SharedScreen);
 }
 
 void ClassroomView::showPage(int view) {

@@ -1,0 +1,101 @@
+#include "classroom/screenshare/ScreenShareWindow.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QToolButton>
+
+#include "classroom/ClassroomView.h"
+#include "classroom/ClassroomViews.h"
+#include "classroom/SessionContext.h"
+#include "classroom/screenshare/SharePanel.h"
+#include "classroom/screenshare/VeltrinAppShareView.h"
+#include "core/Resources.h"
+#include "core/UserInterface.h"
+
+namespace veltrin {
+
+namespace {
+
+// How much of the sharer's classroom window stays on the screen while the screen is shared.
+constexpr int kSharingWindowWidth = 270;
+
+}  // namespace
+
+ScreenShareWindow::ScreenShareWindow(SessionContext& context, ClassroomViews& views, ClassroomView& view)
+    : context_(context), views_(views), classroom_(&view), appShareView_(new VeltrinAppShareView) {
+    view.setSharedScreenView(appShareView_);
+}
+
+void ScreenShareWindow::attach(ScreenShareFeature& feature) {
+    if (appShareView_)
+        appShareView_->setPacketSink([&feature](const TAppShareControlPacket& p) { feature.sendControlPacket(p); });
+}
+
+std::shared_ptr<TSocketConnector> ScreenShareWindow::sharedConnection() { return context_.sharedConnection(); }
+
+void ScreenShareWindow::showMessage(const char* title, const char* text, const char* button) {
+    context_.ui().showMessage(QString::fromUtf8(title), QString::fromUtf8(text), {QString::fromUtf8(button)},
+                              MessageStyle::Informational);
+}
+
+std::optional<SharePanelChoice> ScreenShareWindow::runSharePanel(const std::vector<platform::ShareDisplay>& displays,
+                                                                 bool requested) {
+    // An unattended run shares the first display at the default quality, as a user choosing
+    // Share at once would.
+    if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) {
+        SharePanelChoice choice;
+        choice.quality = qEnvironmentVariableIntValue("VELTRIN_SHARE_QUALITY");
+        if (choice.quality < 1 || choice.quality > 4) choice.quality = 2;
+        return choice;
+    }
+    SharePanel panel(displays, requested, classroom_ ? classroom_->window() : nullptr);
+    QPointer<ClassroomView> alive = classroom_;
+    if (panel.exec() != QDialog::Accepted || !alive) return std::nullopt;
+    return panel.choice();
+}
+
+void ScreenShareWindow::setShareButton(const char* image, bool enabled) {
+    if (!classroom_) return;
+    QToolButton* button = classroom_->button(ClassroomControl::ScreenShare);
+    const QString path = resourcePath(ResourceFolder::Icons, QString::fromLatin1(image));
+    button->setIcon(path.isEmpty() ? QIcon() : QIcon(path));
+    button->setProperty("shareImage", QString::fromLatin1(image));
+    button->setEnabled(enabled);
+}
+
+void ScreenShareWindow::placeForSharing(bool sharing) {
+    if (!classroom_) return;
+    QWidget* window = classroom_->window();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!window || !screen || !window->isWindow()) return;
+    const QRect area = screen->availableGeometry();
+    if (sharing) {
+        window->move(area.right() + 1 - kSharingWindowWidth, area.top());
+    } else {
+        const QRect frame = window->frameGeometry();
+        window->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+void ScreenShareWindow::leaveFullScreen() {
+    if (views_.isFullScreen()) views_.SetFullScreenView(false, true);
+}
+
+void ScreenShareWindow::showSharedScreen() {
+    if (views_.current() != ClassroomPage::SharedScreen) views_.acSwitchToView(ClassroomPage::SharedScreen);
+}
+
+void ScreenShareWindow::setPicture(QImage picture) {
+    if (!appShareView_) return;
+    if (picture.isNull())
+        appShareView_->clearPicture();
+    else
+        appShareView_->setPicture(std::move(picture));
+}
+
+void ScreenShareWindow::setViewControl(bool on) {
+    if (appShareView_) appShareView_->SetControl(on);
+}
+
+}  // namespace veltrin
