@@ -15,6 +15,7 @@
 #include "audio/PortAudioSystem.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/chat/TextChat.h"
+#include "classroom/screenshare/ScreenShareAutomation.h"
 #include "wire/Log.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -62,6 +63,7 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
         const QString text = QString::fromStdString(line.Text).trimmed().replace(QLatin1Char('\n'), QLatin1String("\\n"));
         veltrin::logf("automation: chat %s: %s", line.NameToUse.c_str(), qPrintable(text));
     });
+    veltrin::automateScreenShare(classroom);
 }
 
 }  // namespace

@@ -18,8 +18,14 @@ VeltrinAppShareView::VeltrinAppShareView(QWidget* parent) : QWidget(parent) {
 }
 
 void VeltrinAppShareView::setPicture(QImage picture) {
+    const bool first = picture_.isNull();
     picture_ = std::move(picture);
     update();
+    if (first) emit pictureShown();
+}
+
+QRect VeltrinAppShareView::pictureRect() const {
+    return fittedRect(QSizeF(picture_.size()), QSizeF(size())).toAlignedRect();
 }
 
 void VeltrinAppShareView::clearPicture() {
@@ -32,6 +38,7 @@ void VeltrinAppShareView::SetControl(bool on) {
     input_.reset();
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
     if (on) setFocus(Qt::OtherFocusReason);
+    emit controlChanged(on);
 }
 
 void VeltrinAppShareView::paintEvent(QPaintEvent*) {

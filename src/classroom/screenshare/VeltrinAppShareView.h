@@ -27,6 +27,13 @@ public:
 
     void SetControl(bool on);
     bool controlOn() const { return controlOn_; }
+    // Where the picture is drawn, in the view's coordinates.
+    QRect pictureRect() const;
+
+signals:
+    // The first picture of a share arrived.
+    void pictureShown();
+    void controlChanged(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

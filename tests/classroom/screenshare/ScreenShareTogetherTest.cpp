@@ -54,7 +54,8 @@ bool pictureMatches(const QImage& picture, const std::vector<std::uint32_t>& sna
 class ScreenShareTogether : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!screen.open()) GTEST_SKIP() << "no X server";
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X server";
+        ASSERT_TRUE(screen.open()) << "cannot open the X display";
         screen.paintQuadrants();
         ASSERT_TRUE(server.start(1, {QStringLiteral("--rooms"),
                                      writeTempFile(QString::fromLatin1(kTestRooms) +
