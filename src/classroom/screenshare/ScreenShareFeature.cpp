@@ -11,7 +11,7 @@
 #include "platform/media/InputInjector.h"
 #include "screenshare/codec/ShareGeometry.h"
 #include "screenshare/codec/SharePicture.h"
-#include "session/TSocketConnector.h"
+#include "session/OutgoingCommands.h"
 #include "wire/Log.h"
 
 namespace veltrin {
@@ -20,24 +20,6 @@ namespace {
 
 constexpr int kSharing = 1;
 constexpr int kHoldsControl = 2;
-
-// The capture's way onto the main connection; it keeps the connection object alive until the
-// capture thread has ended, even when the classroom lets the connection go first.
-class ConnectionShareOutput final : public AppShareOutput {
-public:
-    ConnectionShareOutput(std::shared_ptr<TSocketConnector> connection, int maxQueue)
-        : connection_(std::move(connection)), maxQueue_(maxQueue) {}
-    std::size_t pendingOutput() override { return connection_->Safe_GetDataQueueSize(); }
-    int maxQueue() override { return maxQueue_; }
-    void sendFrame(const TAppShareFrame& header, std::span<const std::uint8_t> body) override {
-        connection_->send_AppShareFrame(header, body);
-    }
-    void sendStop() override { connection_->send_AppShareStop(); }
-
-private:
-    std::shared_ptr<TSocketConnector> connection_;
-    int maxQueue_;
-};
 
 }  // namespace
 
@@ -147,13 +129,12 @@ void ScreenShareFeature::startShare(const SharePanelChoice& choice) {
 void ScreenShareFeature::Safe_StartAppSharing() {
     if (!share_ || processor_) return;
     if (displays_.empty()) displays_ = listDisplays_();
-    std::shared_ptr<TSocketConnector> connection = host_.sharedConnection();
-    if (!connection || appShareDisplayId_ >= static_cast<int>(displays_.size())) {
+    std::shared_ptr<AppShareOutput> output = host_.captureOutput(context_.settings().defBytesPerSecond());
+    if (!output || appShareDisplayId_ >= static_cast<int>(displays_.size())) {
         logLine("Screen share confirmed without a display or connection");
         return;
     }
     const platform::ShareDisplay& display = displays_[static_cast<std::size_t>(appShareDisplayId_)];
-    auto output = std::make_shared<ConnectionShareOutput>(std::move(connection), context_.settings().defBytesPerSecond());
     processor_ = std::make_unique<AppShareProcessor>(makeSource_(display), std::move(output), share_->TargetWidth,
                                                      share_->TargetHeight, share::kFrameInterval, share_->PiecesPerLine);
     host_.setShareButton("tbf_48x48_appshare_on.png", true);

@@ -15,7 +15,6 @@ namespace veltrin {
 class OutgoingCommands;
 class ParticipantModel;
 class SessionContext;
-class TSocketConnector;
 
 namespace platform {
 class InputInjector;
@@ -32,8 +31,9 @@ struct SharePanelChoice {
 class ScreenShareHost {
 public:
     virtual ~ScreenShareHost() = default;
-    // The main connection, kept alive for as long as the capture holds it; null when there is none.
-    virtual std::shared_ptr<TSocketConnector> sharedConnection() = 0;
+    // The capture's way onto the main connection, which it keeps alive for as long as it is held;
+    // null when there is no connection. `maxQueue` is the "BytesPerSecond" setting.
+    virtual std::shared_ptr<AppShareOutput> captureOutput(int maxQueue) = 0;
     // A webcam capture or a video window is open.
     virtual bool videoRunning() const = 0;
     virtual void showMessage(const char* title, const char* text, const char* button) = 0;

@@ -12,6 +12,7 @@
 #include "classroom/screenshare/VeltrinAppShareView.h"
 #include "core/Resources.h"
 #include "core/UserInterface.h"
+#include "session/TSocketConnector.h"
 
 namespace veltrin {
 
@@ -19,6 +20,24 @@ namespace {
 
 // How much of the sharer's classroom window stays on the screen while the screen is shared.
 constexpr int kSharingWindowWidth = 270;
+
+// The capture's way onto the main connection; it keeps the connection object alive until the
+// capture thread has ended, even when the classroom lets the connection go first.
+class ConnectionShareOutput final : public AppShareOutput {
+public:
+    ConnectionShareOutput(std::shared_ptr<TSocketConnector> connection, int maxQueue)
+        : connection_(std::move(connection)), maxQueue_(maxQueue) {}
+    std::size_t pendingOutput() override { return connection_->Safe_GetDataQueueSize(); }
+    int maxQueue() override { return maxQueue_; }
+    void sendFrame(const TAppShareFrame& header, std::span<const std::uint8_t> body) override {
+        connection_->send_AppShareFrame(header, body);
+    }
+    void sendStop() override { connection_->send_AppShareStop(); }
+
+private:
+    std::shared_ptr<TSocketConnector> connection_;
+    int maxQueue_;
+};
 
 }  // namespace
 
@@ -32,7 +51,11 @@ void ScreenShareWindow::attach(ScreenShareFeature& feature) {
         appShareView_->setPacketSink([&feature](const TAppShareControlPacket& p) { feature.sendControlPacket(p); });
 }
 
-std::shared_ptr<TSocketConnector> ScreenShareWindow::sharedConnection() { return context_.sharedConnection(); }
+std::shared_ptr<AppShareOutput> ScreenShareWindow::captureOutput(int maxQueue) {
+    std::shared_ptr<TSocketConnector> connection = context_.sharedConnection();
+    if (!connection) return nullptr;
+    return std::make_shared<ConnectionShareOutput>(std::move(connection), maxQueue);
+}
 
 void ScreenShareWindow::showMessage(const char* title, const char* text, const char* button) {
     context_.ui().showMessage(QString::fromUtf8(title), QString::fromUtf8(text), {QString::fromUtf8(button)},

@@ -20,7 +20,7 @@ public:
     void attach(ScreenShareFeature& feature);
     VeltrinAppShareView* view() const { return appShareView_; }
 
-    std::shared_ptr<TSocketConnector> sharedConnection() override;
+    std::shared_ptr<AppShareOutput> captureOutput(int maxQueue) override;
     bool videoRunning() const override { return false; }
     void showMessage(const char* title, const char* text, const char* button) override;
     std::optional<SharePanelChoice> runSharePanel(const std::vector<platform::ShareDisplay>& displays,

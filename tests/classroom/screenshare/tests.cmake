@@ -11,5 +11,5 @@ set_tests_properties(ScreenShareTogether.UnderXvfb PROPERTIES LABELS gui TIMEOUT
 
 # Remote control's viewer side and the capture thread, without windows or a network.
 veltrin_add_test(veltrin_screenshare_tests GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RemoteControlAndCaptureTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RemoteControlAndCaptureTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ScreenShareFeatureTest.cpp
   LIBS veltrin_classroom)
