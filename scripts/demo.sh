@@ -82,7 +82,7 @@ env DISPLAY=":$disp" HOME="$sharer_home" XDG_CONFIG_HOME="$sharer_home/config" X
   VELTRIN_AUTOMATION=0 VELTRIN_AUTOMATION_SHARE=1 "$client" "$link" >/dev/null 2>&1 &
 sharer=$!
 env DISPLAY=":$disp2" HOME="$viewer_home" XDG_CONFIG_HOME="$viewer_home/config" XDG_RUNTIME_DIR="$viewer_home" \
-  VELTRIN_AUTOMATION=0 "$client" "vcc8join://127.0.0.1:$port/student1/student1/1001" >/dev/null 2>"$viewer_log" &
+  VELTRIN_AUTOMATION=0 VELTRIN_LOG_STDERR=1 "$client" "vcc8join://127.0.0.1:$port/student1/student1/1001" >/dev/null 2>"$viewer_log" &
 viewer=$!
 for _ in $(seq 150); do grep -q "shared screen shown" "$viewer_log" && break; sleep 0.2; done
 sleep 1

@@ -9,6 +9,7 @@
 
 #include "classroom/screenshare/AppShareProcessor.h"
 #include "classroom/screenshare/RemoteControlInput.h"
+#include "platform/media/WindowsKeys.h"
 #include "screenshare/codec/SharePicture.h"
 
 using namespace std::chrono_literals;
@@ -78,6 +79,22 @@ TEST(RemoteControlInput, ModifiersReportOneChangeAtATimeInOrder) {
     input.flagsChanged(true, false, false, false);
     input.reset();
     EXPECT_EQ(codes(input.flagsChanged(true, false, false, false)), (V{{16, 0}}));
+}
+
+// The sharer's one table: letters, digits, modifiers and function keys have keysyms; codes without
+// a key (0 among them, which must not type "a") have none and inject nothing.
+TEST(WindowsKeys, MapToKeysymsOrToNothing) {
+    struct Case {
+        int windows;
+        unsigned long keysym;
+    } cases[] = {
+        {0x41, 0x61},    {0x5A, 0x7A},    {0x30, 0x30},   {0x39, 0x39},   {0x10, 0xFFE1}, {0x11, 0xFFE3},
+        {0x12, 0xFFE9},  {0x14, 0xFFE5},  {0x0D, 0xFF0D}, {0x08, 0xFF08}, {0x25, 0xFF51}, {0x28, 0xFF54},
+        {0x70, 0xFFBE},  {0x87, 0xFFD5},  {0x60, 0xFFB0}, {0xBA, 0x3B},   {0xDE, 0x27},   {0x2E, 0xFFFF},
+        {0, 0},          {0x07, 0},       {0x0A, 0},      {0x88, 0},      {0xFF, 0},      {-1, 0},
+        {256, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::keysymForWindowsKey(c.windows), c.keysym) << c.windows;
 }
 
 // The connection as the capture sees it: a queue size the test sets, frames collected.
