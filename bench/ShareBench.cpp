@@ -7,6 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
 
 #include <cmath>
 #include <random>
@@ -30,28 +34,33 @@ std::uint32_t rgb(int r, int g, int b) {
            static_cast<std::uint32_t>(r);
 }
 
-// A document window: white page, grey margins, rows of dark "words", a blue title bar.
+// A document window: a title bar, grey margins and a white page of anti-aliased text, drawn with
+// the platform's default font; `scroll` moves the page up by that many rows.
 Picture office(int scroll = 0) {
-    Picture p(W * H, rgb(230, 230, 230));
-    for (int y = 0; y < H; ++y) {
-        const int docY = y + scroll;
-        for (int x = 200; x < 1400; ++x) p[y * W + x] = rgb(255, 255, 255);
-        if (y < 30) {
-            for (int x = 0; x < W; ++x) p[y * W + x] = rgb(40, 80, 160);
-            continue;
-        }
-        const int line = docY / 18, inLine = docY % 18;
-        if (inLine < 4 || inLine > 13) continue;
-        std::mt19937 lineRng(static_cast<unsigned>(line));
-        int x = 240;
-        while (x < 1360) {
-            const int len = 20 + static_cast<int>(lineRng() % 80);
-            for (int i = x; i < std::min(x + len, 1360); ++i)
-                if ((i * 7 + inLine * 3 + line) % 5 < 3) p[y * W + i] = rgb(30, 30, 30);
-            x += len + 8;
-        }
+    QImage image(W, H, QImage::Format_RGBA8888);
+    image.fill(QColor(230, 230, 230));
+    QPainter p(&image);
+    p.fillRect(200, 0, 1200, H, Qt::white);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = p.font();
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(QColor(30, 30, 30));
+    std::mt19937 rng(7);
+    static const char* const words[] = {"screen", "share", "the", "lesson", "of", "today", "pieces", "frame",
+                                        "viewer", "and", "a", "picture", "with", "remote", "control", "class"};
+    for (int line = 0; line < 80; ++line) {
+        QString text;
+        while (text.size() < 150) text += QString::fromLatin1(words[rng() % 16]) + QLatin1Char(' ');
+        p.drawText(240, 60 + line * 18 - scroll, text);
     }
-    return p;
+    p.fillRect(0, 0, W, 30, QColor(40, 80, 160));
+    p.setPen(Qt::white);
+    p.drawText(12, 20, QStringLiteral("Lesson notes - Editor"));
+    p.end();
+    Picture out(W * H);
+    for (int y = 0; y < H; ++y) std::memcpy(out.data() + y * W, image.constScanLine(y), W * 4);
+    return out;
 }
 
 Picture photo() {
@@ -60,17 +69,18 @@ Picture photo() {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const double v = 0.5 + 0.25 * std::sin(x * 0.013) * std::cos(y * 0.017) + 0.2 * std::sin((x + y) * 0.003);
-            const int n = static_cast<int>(rng() % 9) - 4;
+            const int n = static_cast<int>(rng() % 5) - 2;
             p[y * W + x] = rgb(std::clamp(static_cast<int>(v * 220) + n, 0, 255), std::clamp(static_cast<int>(v * 180) + 20 + n, 0, 255),
                                std::clamp(static_cast<int>(255 - v * 200) + n, 0, 255));
         }
     return p;
 }
 
+// A word typed into one line of the page.
 Picture smallChange() {
     Picture p = office();
-    for (int y = 400; y < 418; ++y)
-        for (int x = 300; x < 700; ++x) p[y * W + x] = (x / 6 + y) % 3 ? rgb(255, 255, 255) : rgb(30, 30, 30);
+    for (int y = 405; y < 417; ++y)
+        for (int x = 300; x < 372; ++x) p[y * W + x] = (x / 3 + y) % 4 ? rgb(255, 255, 255) : rgb(30, 30, 30);
     return p;
 }
 
@@ -107,9 +117,9 @@ const Bytes& body(int kind) {
     return bodies[static_cast<std::size_t>(kind)];
 }
 
-void BM_Libdeflate6(benchmark::State& state) {
+void BM_Libdeflate(benchmark::State& state) {
     const Bytes& raw = body(static_cast<int>(state.range(0)));
-    share::Deflater d(6);
+    share::Deflater d(static_cast<int>(state.range(1)));
     Bytes out;
     for (auto _ : state) benchmark::DoNotOptimize(d.compress(raw, out));
     state.counters["bytes"] = static_cast<double>(out.size());
@@ -179,7 +189,7 @@ void BM_Snapshot(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Libdeflate6)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libdeflate)->ArgsProduct({{0, 1, 2, 3}, {6, 9}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib9)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharerFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
