@@ -34,12 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(picture->rgba().size() == rgbaSize && picture->indexes().size() == indexSize);
     // Whatever was painted is opaque: every pasted pixel sets alpha, untouched ones stay zero.
     for (std::size_t i = 3; i < rgbaSize; i += 4) fuzz::check(picture->rgba()[i] == 0 || picture->rgba()[i] == 255);
-    // The key body of any picture is read back whole by a picture of the same share.
+    // The key body of any picture (what the server gives a late joiner) is read back whole by a
+    // picture of the same share.
     const Bytes key = picture->keyBody();
     if (!key.empty()) {
         auto copy = share::SharePicture::create(share);
         fuzz::check(copy->applyBody(false, key) == share::SharePicture::Outcome::Painted);
-        fuzz::check(copy->rgba() == picture->rgba() || picture->planeSize() == 2);
+        // Colours equal; the copy is opaque everywhere, the original only where something was pasted.
+        for (std::size_t i = 0; i < rgbaSize; i += 4)
+            fuzz::check(copy->rgba()[i] == picture->rgba()[i] && copy->rgba()[i + 1] == picture->rgba()[i + 1] &&
+                        copy->rgba()[i + 2] == picture->rgba()[i + 2]);
     }
     return 0;
 }
