@@ -34,6 +34,7 @@ public:
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
     ScreenShareFeature& screenShare() { return *screenShare_; }
+    ScreenShareWindow& screenShareWindow() { return *shareWindow_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.

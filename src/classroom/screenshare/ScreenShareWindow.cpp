@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "classroom/ClassroomView.h"
@@ -87,8 +88,50 @@ void ScreenShareWindow::setShareButton(const char* image, bool enabled) {
     button->setEnabled(enabled);
 }
 
+// While the own screen is shared the share button sits where the audio-test button was, so that the
+// part of the window left on the screen still shows it.
+void ScreenShareWindow::swapButtons(bool shareFirst) {
+    QToolButton* share = classroom_->button(ClassroomControl::ScreenShare);
+    QToolButton* audioTest = classroom_->button(ClassroomControl::AudioTest);
+    auto* bar = qobject_cast<QToolBar*>(share->parentWidget());
+    if (!bar || audioTest->parentWidget() != bar) return;
+    QAction* shareAction = nullptr;
+    QAction* audioAction = nullptr;
+    for (QAction* a : bar->actions()) {
+        if (bar->widgetForAction(a) == share) shareAction = a;
+        if (bar->widgetForAction(a) == audioTest) audioAction = a;
+    }
+    if (!shareAction || !audioAction) return;
+    const QList<QAction*> actions = bar->actions();
+    if (shareFirst == (actions.indexOf(shareAction) < actions.indexOf(audioAction))) return;
+    // The two are neighbours: moving the later one before the earlier swaps them.
+    if (shareFirst) {
+        bar->removeAction(shareAction);
+        bar->insertAction(audioAction, shareAction);
+    } else {
+        bar->removeAction(audioAction);
+        bar->insertAction(shareAction, audioAction);
+    }
+}
+
+bool ScreenShareWindow::buttonsSwapped() const {
+    if (!classroom_) return false;
+    QToolButton* share = classroom_->button(ClassroomControl::ScreenShare);
+    QToolButton* audioTest = classroom_->button(ClassroomControl::AudioTest);
+    auto* bar = qobject_cast<QToolBar*>(share->parentWidget());
+    if (!bar) return false;
+    int shareAt = -1, audioAt = -1;
+    const QList<QAction*> actions = bar->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        if (bar->widgetForAction(actions[i]) == share) shareAt = i;
+        if (bar->widgetForAction(actions[i]) == audioTest) audioAt = i;
+    }
+    return shareAt >= 0 && audioAt >= 0 && shareAt < audioAt;
+}
+
 void ScreenShareWindow::placeForSharing(bool sharing) {
     if (!classroom_) return;
+    swapButtons(sharing);
     QWidget* window = classroom_->window();
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!window || !screen || !window->isWindow()) return;

@@ -19,6 +19,8 @@ public:
     // The view sends its packets through the feature.
     void attach(ScreenShareFeature& feature);
     VeltrinAppShareView* view() const { return appShareView_; }
+    // The share button stands before the audio-test button (while the own screen is shared).
+    bool buttonsSwapped() const;
 
     std::shared_ptr<AppShareOutput> captureOutput(int maxQueue) override;
     bool videoRunning() const override { return false; }
@@ -33,6 +35,8 @@ public:
     void setViewControl(bool on) override;
 
 private:
+    void swapButtons(bool shareFirst);
+
     SessionContext& context_;
     ClassroomViews& views_;
     QPointer<ClassroomView> classroom_;

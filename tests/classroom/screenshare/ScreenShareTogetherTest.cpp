@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
 #include <memory>
 
 #include "classroom/ClassroomViewController.h"
 #include "classroom/ClassroomView.h"
 #include "classroom/screenshare/RemoteControlInput.h"
 #include "classroom/screenshare/ScreenShareFeature.h"
+#include "classroom/screenshare/ScreenShareWindow.h"
 #include "classroom/screenshare/VeltrinAppShareView.h"
 #include "platform/media/ShareCapture.h"
 #include "session/TSocketConnector.h"
@@ -115,6 +118,8 @@ TEST_F(ScreenShareTogether, ViewersSeeTheSharersScreenAndItsChangesAndLateJoiner
     EXPECT_EQ(s.TargetWidth, std::min(screen.width() / 2, 1600));
     EXPECT_EQ(s.SourceWidth, screen.width());
     EXPECT_EQ(student().share().sharerUid(), teacher().uid());
+    EXPECT_TRUE(teacher().controller->features().screenShareWindow().buttonsSwapped());
+    EXPECT_FALSE(student().controller->features().screenShareWindow().buttonsSwapped());
     EXPECT_TRUE(sees(student(), snapshotNow()));
     EXPECT_EQ(student().controller->currentClassroomView(), ClassroomPage::SharedScreen);
 
@@ -134,6 +139,9 @@ TEST_F(ScreenShareTogether, ViewersSeeTheSharersScreenAndItsChangesAndLateJoiner
                teacher().share().appShareStatus() == 0;
     }));
     EXPECT_TRUE(student().view().picture().isNull());
+    EXPECT_FALSE(teacher().controller->features().screenShareWindow().buttonsSwapped());
+    // The button still works after its move and back.
+    EXPECT_TRUE(teacher().controller->classroomView()->button(ClassroomControl::ScreenShare)->isEnabled());
 }
 
 TEST_F(ScreenShareTogether, TheHolderOfControlMovesClicksAndTypesOnTheSharersScreenUntilRevoked) {
