@@ -176,13 +176,19 @@ void onForce(CommandContext& ctx) {
 }
 
 // Someone who comes while a share runs gets it as the others have it: the description, a key
-// frame of the picture as it stands and the holder of remote control.
-void welcomeLateJoiner(Server& server, Room& room, Client& client) {
-    ShareRoom& state = stateOf(room);
+// frame of the picture as it stands and the holder of remote control. It is sent on the last of
+// the requests a client makes after joining, so that it follows the answer about the room's view:
+// the share's view must not be replaced by the view the room had before it.
+void welcomeLateJoiner(CommandContext& ctx) {
+    Room* room = ctx.client.room();
+    if (!room) return;
+    Server& server = ctx.server;
+    Client& client = ctx.client;
+    ShareRoom& state = stateOf(*room);
     if (state.sharer == 0 || state.sharer == client.uid()) return;
     Client* sharer = server.findOnline(state.sharer);
     if (!sharer) return;
-    client.send(frameFrom(*sharer, room, cmd::AppShareStart, 0, startPayload(state.share)));
+    client.send(frameFrom(*sharer, *room, cmd::AppShareStart, 0, startPayload(state.share)));
     if (state.picture) {
         const Bytes body = state.picture->keyBody();
         Bytes packed;
@@ -193,10 +199,10 @@ void welcomeLateJoiner(Server& server, Room& room, Client& client) {
             Bytes payload;
             header.writeToMD(payload);
             payload.insert(payload.end(), packed.begin(), packed.end());
-            client.send(frameFrom(*sharer, room, cmd::AppShareFrame, 0, payload));
+            client.send(frameFrom(*sharer, *room, cmd::AppShareFrame, 0, payload));
         }
     }
-    if (state.holder != 0) client.send(frameFrom(*sharer, room, cmd::AppShareControl, 0, controlPayload(state.holder, 1)));
+    if (state.holder != 0) client.send(frameFrom(*sharer, *room, cmd::AppShareControl, 0, controlPayload(state.holder, 1)));
 }
 
 void onLeft(Server& server, Room& room, Client& client) {
@@ -223,7 +229,7 @@ void installScreenShareFeature(Server& server) {
     r.on(cmd::AppShareControl, onControl);
     r.on(cmd::AppShareControlPacket, onControlPacket);
     r.on(cmd::AppShareForce, onForce);
-    r.onJoined(welcomeLateJoiner);
+    r.on(cmd::AfterJoin, welcomeLateJoiner);
     r.onLeft(onLeft);
 }
 

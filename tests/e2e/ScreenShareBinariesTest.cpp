@@ -157,9 +157,8 @@ TEST(ScreenShareBinaries, TheStudentSeesAndControlsTheTeachersScreen) {
         const QImage expected = sharerScreen.grab(QRect(0, 0, 2880, 1800))
                                     .scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         quality = psnr(seen, expected);
-        if (quality < 30) seen.save(QStringLiteral("/tmp/veltrin-share-seen.png"));
         return quality >= 30;
-    }, 10s)) << "PSNR " << quality;
+    }, 10s)) << "PSNR " << quality << "\n" << student.log().toStdString();
     std::printf("PSNR of the student's view against the teacher's screen: %.1f dB\n", quality);
 
     // A click in the middle of the student's view lands in the middle of the teacher's screen.

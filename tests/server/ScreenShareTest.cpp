@@ -2,6 +2,7 @@
 // control and ask for shares, who receives each command, and what a late joiner is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "screenshare/codec/FrameEncoder.h"
@@ -174,6 +175,11 @@ TEST_F(ScreenShareTest, ALateJoinerGetsTheWholePictureAndTheHolder) {
     receiversOf(cmd::AppShareControl, 0);
 
     auto late = logOn("student3", kRoom);
+    // Nothing before the joiner's requests after joining are through.
+    const auto before = receivedUntilAnswer(*late);
+    EXPECT_TRUE(std::none_of(before.begin(), before.end(),
+                             [](const Frame& f) { return f.header.CommandID == cmd::AppShareStart; }));
+    ASSERT_TRUE(late->sendFrame(cmd::AfterJoin));
     auto start = late->waitFor(cmd::AppShareStart);
     ASSERT_TRUE(start);
     EXPECT_EQ(static_cast<std::int32_t>(start->header.UserID), at("teacher").uid());

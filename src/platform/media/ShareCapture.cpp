@@ -93,6 +93,10 @@ struct ShareCapture::X {
     XImage* shmImage = nullptr;
     XShmSegmentInfo shm{};
     bool shmAttached = false;
+    // The last grab and what it was scaled to: a still screen is not scaled again.
+    QImage lastGrab;
+    std::vector<std::uint32_t> lastScaled;
+    QSize lastSize;
 
     void dropShm() {
         if (shmAttached) XShmDetach(display, &shm);
@@ -207,6 +211,11 @@ bool ShareCapture::snapshot(int width, int height, std::vector<std::uint32_t>& o
     if (width < 1 || height < 1) return false;
     QImage picture = grab();
     if (picture.isNull()) return false;
+    if (QSize(width, height) == x_->lastSize && picture == x_->lastGrab) {
+        out = x_->lastScaled;
+        return true;
+    }
+    x_->lastGrab = picture;
     if (picture.width() != width || picture.height() != height)
         picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture = std::move(picture).convertToFormat(QImage::Format_RGBA8888);
@@ -214,6 +223,8 @@ bool ShareCapture::snapshot(int width, int height, std::vector<std::uint32_t>& o
     for (int row = 0; row < height; ++row)
         std::memcpy(out.data() + static_cast<std::ptrdiff_t>(row) * width, picture.constScanLine(row),
                     static_cast<std::size_t>(width) * 4);
+    x_->lastScaled = out;
+    x_->lastSize = QSize(width, height);
     return true;
 }
 
