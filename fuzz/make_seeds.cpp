@@ -236,6 +236,35 @@ void boardSeeds(const std::filesystem::path& root) {
     }
 }
 
+// A small share's description followed by one body: inflated and compressed, key and XOR.
+void shareSeeds(const std::filesystem::path& dir) {
+    TAppShareStruct share;
+    share.PixFrmt = 6;
+    share.TargetWidth = 13;
+    share.TargetHeight = 5;
+    share.PiecesPerLine = 5;
+    Bytes body{6, 13, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0};
+    for (std::uint32_t y = 0; y < 5; ++y)
+        for (std::uint32_t j = 0; j < 5; ++j) {
+            const std::uint32_t n = j == 4 ? 5 : 2;
+            for (std::uint32_t v : {y, j, n})
+                for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (std::uint32_t i = 0; i < n * 3; ++i) body.push_back(static_cast<std::uint8_t>(y * 40 + j * 7 + i));
+        }
+    for (std::uint8_t format : {std::uint8_t{6}, std::uint8_t{5}, std::uint8_t{3}}) {
+        share.PixFrmt = format;
+        Bytes plain;
+        share.writeToMD(plain);
+        Bytes packed = plain;
+        plain.insert(plain.end(), body.begin(), body.end());
+        save(dir, "body-" + std::to_string(format), plain);
+        Bytes z;
+        VCTools::compressData(body.data(), body.size(), 9, z);
+        packed.insert(packed.end(), z.begin(), z.end());
+        save(dir, "zlib-" + std::to_string(format), packed);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +277,6 @@ int main(int argc, char** argv) {
     frameSeeds(root / "frame_reader");
     decompressSeeds(root / "decompress");
     boardSeeds(root);
+    shareSeeds(root / "share_frame");
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the client and the reference classroom server, starts the server with its
 # demo classroom and opens the client in it as the teacher. Without a display both run under Xvfb:
-# the script takes screenshots of the welcome area and of the classroom and prints their paths.
+# the script takes screenshots of the welcome area, of the classroom and of a student's window
+# watching the teacher's shared screen (on a second Xvfb), and prints their paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,6 +16,7 @@ server_pid=$SERVER_PID
 cleanup() {
   kill "$server_pid" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "${xvfb2:-}" ] && kill "$xvfb2" 2>/dev/null || true
   rm -f "$server_log"
 }
 trap cleanup EXIT
@@ -65,6 +67,29 @@ sleep 1
 run_client --screenshot "$classroom" "$link"
 kill "$student" 2>/dev/null || true
 wait "$student" 2>/dev/null || true
-rm -rf "$home" "$student_home"
+
+# Screen sharing: the teacher shares this screen and a student watches it on a second X server.
+shared="$PWD/out/veltrin-shared-screen.png"
+disp2=$((disp + 1))
+while [ -e "/tmp/.X11-unix/X$disp2" ] || [ -e "/tmp/.X$disp2-lock" ]; do disp2=$((disp2 + 1)); done
+Xvfb ":$disp2" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb2=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$disp2" ] && break; sleep 0.1; done
+sharer_home=$(mktemp -d)
+viewer_home=$(mktemp -d)
+viewer_log="$viewer_home/log"
+env DISPLAY=":$disp" HOME="$sharer_home" XDG_CONFIG_HOME="$sharer_home/config" XDG_RUNTIME_DIR="$sharer_home" \
+  VELTRIN_AUTOMATION=0 VELTRIN_AUTOMATION_SHARE=1 "$client" "$link" >/dev/null 2>&1 &
+sharer=$!
+env DISPLAY=":$disp2" HOME="$viewer_home" XDG_CONFIG_HOME="$viewer_home/config" XDG_RUNTIME_DIR="$viewer_home" \
+  VELTRIN_AUTOMATION=0 VELTRIN_LOG_STDERR=1 "$client" "vcc8join://127.0.0.1:$port/student1/student1/1001" >/dev/null 2>"$viewer_log" &
+viewer=$!
+for _ in $(seq 150); do grep -q "shared screen shown" "$viewer_log" && break; sleep 0.2; done
+sleep 1
+xwd -root -silent -display ":$disp2" | convert xwd:- "$shared" || echo "demo: no picture of the shared screen" >&2
+kill "$sharer" "$viewer" 2>/dev/null || true
+wait "$sharer" "$viewer" 2>/dev/null || true
+rm -rf "$home" "$student_home" "$sharer_home" "$viewer_home"
 echo "$welcome"
 echo "$classroom"
+echo "$shared"

@@ -41,6 +41,7 @@ void installFeatures(Server& server) {
     installAudioFeature(server);  // after the stubs: replaces their audio channel handler
     installVideoFeature(server);
     installWhiteboardFeature(server);
+    installScreenShareFeature(server);
 }
 
 }  // namespace veltrin::server

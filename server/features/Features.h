@@ -42,5 +42,8 @@ void installAudioFeature(Server& server);
 void installVideoFeature(Server& server);
 // Paint objects, reorders and the pointer relayed to the room, with every board's objects kept.
 void installWhiteboardFeature(Server& server);
+// Screen sharing: one share per room, its frames, remote control and moderators' share requests;
+// a late joiner gets the share with a key frame of the server's copy of the picture.
+void installScreenShareFeature(Server& server);
 
 }  // namespace veltrin::server

@@ -22,6 +22,7 @@
 #include "classroom/video/VideoWindow.h"
 #include "core/MenuRules.h"
 #include "video/TestPattern.h"
+#include "classroom/screenshare/ScreenShareAutomation.h"
 #include "wire/Log.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
@@ -69,6 +70,7 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
         const QString text = QString::fromStdString(line.Text).trimmed().replace(QLatin1Char('\n'), QLatin1String("\\n"));
         veltrin::logf("automation: chat %s: %s", line.NameToUse.c_str(), qPrintable(text));
     });
+    veltrin::automateScreenShare(classroom);
 }
 
 // Video in an unattended run: VELTRIN_AUTOMATION_WEBCAM starts the own webcam once video is

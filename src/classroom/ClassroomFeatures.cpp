@@ -19,8 +19,14 @@
 #include "classroom/polls/PollFeature.h"
 #include "classroom/polls/PollMarshaller.h"
 #include "classroom/recorder/RecorderMarshaller.h"
+#include "classroom/chat/TextChat.h"
+#include "classroom/participants/ParticipantActions.h"
+#include "classroom/participants/ParticipantListView.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
+#include "classroom/screenshare/ScreenShareFeature.h"
+#include "classroom/screenshare/ScreenShareMarshaller.h"
+#include "classroom/screenshare/ScreenShareWindow.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "classroom/whiteboard/WhiteboardMarshaller.h"
 #include "core/DefaultFlags.h"
@@ -33,6 +39,7 @@
 #include "session/features/PollEntryPoints.h"
 #include "session/features/RecorderEntryPoints.h"
 #include "session/features/ParticipantEntryPoints.h"
+#include "session/features/ScreenShareEntryPoints.h"
 #include "session/features/WhiteboardEntryPoints.h"
 #include "session/OutgoingCommands.h"
 #include "wire/CommandIds.h"
@@ -62,9 +69,24 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
         });
     browser_ = std::make_unique<BrowserFeature>(context_, &views_, createWebEngineView);
     view.setWebBrowserPage(browser_->panel(&view));
+
+    shareWindow_ = std::make_unique<ScreenShareWindow>(context_, views_, view);
+    screenShare_ = std::make_unique<ScreenShareFeature>(context_, sidePanel_->participants(), *shareWindow_);
+    shareWindow_->attach(*screenShare_);
+    // Screen sharing and live video exclude each other: each asks about the other.
+    shareWindow_->setVideoCheck([this] { return video_->ownVideoRunning() || !video_->windows().empty(); });
+    // The participant menu's sharing items follow the share.
+    sidePanel_->listView()->setMenuContextProvider([this] {
+        ParticipantMenuContext menu = sidePanel_->menuContext();
+        if (screenShare_->sharerUid() > 0) menu.sharerUid = screenShare_->sharerUid();
+        menu.localSharing = screenShare_->localSharing();
+        return menu;
+    });
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    screenShare_.reset();
+    shareWindow_.reset();
     sidePanel_->setVideoWatcher({});
     video_.reset();
     browser_.reset();
@@ -95,6 +117,8 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.addDecoders(installRecorderDecoders);
     links.link<BrowserMarshaller>(*browser_);
     links.addDecoders(installBrowserDecoders);
+    links.link<ScreenShareMarshaller>(*screenShare_);
+    links.addDecoders(installScreenShareDecoders);
 }
 
 // ---- with the session
@@ -102,6 +126,7 @@ void ClassroomFeatures::link(FeatureLinks& links) {
 void ClassroomFeatures::resetForJoin() {
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
     whiteboard_->resetForJoin(context_.ownUid());
+    screenShare_->resetForJoin();
     // Read-only until the permissions are known.
     whiteboard_->applyControls(true, false);
     browser_->resetForJoin();
@@ -116,6 +141,7 @@ void ClassroomFeatures::startLive() {
 
 void ClassroomFeatures::end() {
     video_->stopAll();
+    screenShare_->end();
     audio_->dropConnector();
     polls_->closeAll();
     breakout_->closeWindow();
@@ -149,6 +175,7 @@ void ClassroomFeatures::applyMyControls() {
     view_->setControlVisible(C::RecorderStartStop, st.recorderStartStopVisible);
     view_->setControlEnabled(C::Microphone, st.microphoneEnabled);
     view_->setControlEnabled(C::SharedScreenView, st.sharedScreenViewEnabled);
+    view_->setControlEnabled(C::ScreenShare, screenShare_->shareButtonEnabled());
     for (const C c : {C::WebView, C::WhiteboardView, C::FileLibrary, C::Presentations, C::Polling})
         view_->setControlEnabled(c, st.moderatorToolsEnabled);
     view_->setControlEnabled(C::MyWebcam, st.myWebcamEnabled);
@@ -238,6 +265,8 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
         return shareThrough(ClassroomControl::WebView);
     case MenuTag::SharePresentations:
         return shareThrough(ClassroomControl::Presentations);
+    case MenuTag::ShareScreen:
+        return shareThrough(ClassroomControl::ScreenShare);
     case MenuTag::ShareResourceLibrary:
         return shareThrough(ClassroomControl::FileLibrary);
     default:
@@ -298,6 +327,9 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::RecorderPause:
         recorder_->acRec_Pause();
+        return true;
+    case ClassroomControl::ScreenShare:
+        if (context_.isLive()) screenShare_->acAppShare();
         return true;
     default:
         // The tools of features this build does not have.
@@ -377,15 +409,15 @@ VideoConnectParameters ClassroomFeatures::videoConnectParameters() const {
 
 bool ClassroomFeatures::videoAllowed() const { return sidePanel_->participants().videoAllowed(); }
 
-// Screen sharing is not part of this build yet; once it is, its running state answers here.
-bool ClassroomFeatures::sharingScreen() const { return false; }
+bool ClassroomFeatures::sharingScreen() const { return screenShare_ && screenShare_->localSharing(); }
 
 QWidget* ClassroomFeatures::videoWindowParent() { return view_ ? view_->window() : nullptr; }
 
 // ---- the breakout rooms' host: the own user changes rooms
 
 void ClassroomFeatures::leaveRoomMedia() {
-    // This build shares no screen yet, so there is no capture to stop.
+    // The own screen stops being shared with the room being left.
+    if (screenShare_->localSharing()) screenShare_->_stopAppShareProcessor();
     if (!audio_->hasConnector()) return;
     if (context_.micActive()) {
         if (OutgoingCommands* c = context_.liveConnection()) c->send_SimpleCommand(cmd::ReleaseSpeakingChannel);

@@ -15,6 +15,8 @@ class ClassroomSidePanel;
 class PollFeature;
 class ClassroomViews;
 class FeatureLinks;
+class ScreenShareFeature;
+class ScreenShareWindow;
 class SessionContext;
 class WhiteboardFeature;
 
@@ -44,6 +46,8 @@ public:
     BreakoutFeature& breakout() { return *breakout_; }
     RecorderFeature& recorder() { return *recorder_; }
     BrowserFeature& browser() { return *browser_; }
+    ScreenShareFeature& screenShare() { return *screenShare_; }
+    ScreenShareWindow& screenShareWindow() { return *shareWindow_; }
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -108,6 +112,8 @@ private:
     std::unique_ptr<BreakoutFeature> breakout_;
     std::unique_ptr<RecorderFeature> recorder_;
     std::unique_ptr<BrowserFeature> browser_;
+    std::unique_ptr<ScreenShareWindow> shareWindow_;
+    std::unique_ptr<ScreenShareFeature> screenShare_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

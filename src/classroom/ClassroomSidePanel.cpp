@@ -30,13 +30,7 @@ ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& v
       rows_(std::make_unique<ParticipantListModel>(model_)) {
     rows_->setRecorderEmail(kRecorderEmail);
     list_ = new ParticipantListView(*rows_, actions_);
-    // The private items of the participant menu follow the room's chat and notes switches.
-    list_->setMenuContextProvider([this] {
-        ParticipantMenuContext menu;
-        menu.notesAllowed = !chat_.notesDisabled();
-        menu.privateChatAllowed = chat_.chatStatus() == ChatStatusCode::AllAllowed;
-        return menu;
-    });
+    list_->setMenuContextProvider([this] { return menuContext(); });
     listPanel_ = new ParticipantListPanel(model_, list_, view.participantsHolder());
     view.participantsHolder()->layout()->addWidget(listPanel_);
     chatView_ = new TextChatView(chat_, view.chatHolder());
@@ -45,6 +39,14 @@ ClassroomSidePanel::ClassroomSidePanel(SessionContext& context, ClassroomView& v
 }
 
 ClassroomSidePanel::~ClassroomSidePanel() { delete notes_.data(); }
+
+ParticipantMenuContext ClassroomSidePanel::menuContext() const {
+    // The private items of the participant menu follow the room's chat and notes switches.
+    ParticipantMenuContext menu;
+    menu.notesAllowed = !chat_.notesDisabled();
+    menu.privateChatAllowed = chat_.chatStatus() == ChatStatusCode::AllAllowed;
+    return menu;
+}
 
 void ClassroomSidePanel::resetForJoin(int localUid, int localUserType, bool playback) {
     model_.reset();

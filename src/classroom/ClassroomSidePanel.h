@@ -46,6 +46,9 @@ public:
     ParticipantListView* listView() const { return list_; }
     ParticipantListPanel* listPanel() const { return listPanel_; }
     TextChatView* chatView() const { return chatView_; }
+    // What the participant menu offers as far as the side panel decides it (the chat switches);
+    // the classroom adds the features' items.
+    ParticipantMenuContext menuContext() const;
     // Who starts watching a participant's webcam (the video feature).
     void setVideoWatcher(std::function<void(int)> watch) { watchVideo_ = std::move(watch); }
 

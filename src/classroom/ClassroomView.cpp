@@ -78,6 +78,7 @@ ClassroomView::ClassroomView(QWidget* parent)
     add(ClassroomControl::MyWebcam, tr("Webcam"), tr("My webcam"));
     add(ClassroomControl::Microphone, tr("Mic"), tr("Microphone"));
     add(ClassroomControl::AudioTest, tr("Audio test"), tr("Audio test"));
+    add(ClassroomControl::ScreenShare, tr("Share screen"), tr("Share my screen"));
     add(ClassroomControl::RecorderStartStop, tr("Record"), QStringLiteral("Record"));
     add(ClassroomControl::RecorderPause, tr("Pause"), QStringLiteral("Pause Recording"));
     add(ClassroomControl::ClearMotions, tr("Clear hands"), tr("Clear motions"));
@@ -220,7 +221,8 @@ void ClassroomView::setControlVisible(ClassroomControl control, bool visible) {
 void ClassroomView::setPlaybackMode(bool playback) {
     using C = ClassroomControl;
     for (const C c : {C::Microphone, C::Presentations, C::FileLibrary, C::WhiteboardView, C::SharedScreenView, C::WebView,
-                      C::MyWebcam, C::Polling, C::Notes, C::Breakout, C::RecorderStartStop, C::ClearMotions})
+                      C::MyWebcam, C::Polling, C::Notes, C::Breakout, C::RecorderStartStop, C::ClearMotions,
+                      C::ScreenShare})
         setControlVisible(c, !playback);
     setControlVisible(C::PlayPause, playback);
     positionAction_->setVisible(playback);
@@ -286,6 +288,17 @@ void ClassroomView::setWebBrowserPage(QWidget* page) {
     pages_->removeWidget(old);
     delete old;
     pages_->setCurrentIndex(shown);
+}
+
+void ClassroomView::setSharedScreenView(QWidget* view) {
+    QWidget* old = pages_->widget(ClassroomPage::SharedScreen);
+    const bool shown = pages_->currentIndex() == ClassroomPage::SharedScreen;
+    pages_->insertWidget(ClassroomPage::SharedScreen, view);
+    if (old) {
+        pages_->removeWidget(old);
+        delete old;
+    }
+    if (shown) pages_->setCurrentIndex(ClassroomPage::SharedScreen);
 }
 
 void ClassroomView::showPage(int view) {

@@ -35,6 +35,7 @@ enum class ClassroomControl {
     MyWebcam,
     Microphone,
     AudioTest,
+    ScreenShare,
     RecorderStartStop,
     RecorderPause,
     ClearMotions,
@@ -94,6 +95,8 @@ public:
     // The main area's pages; the whiteboard page shows the canvas once one is set.
     QWidget* page(int view) const;
     void setWhiteboardCanvas(QWidget* canvas);
+    // The shared-screen page shows `view` instead of its placeholder.
+    void setSharedScreenView(QWidget* view);
     bool hasWhiteboardCanvas() const { return canvas_ != nullptr; }
     // The guided browser's page in place of its placeholder.
     void setWebBrowserPage(QWidget* page);

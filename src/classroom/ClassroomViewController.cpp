@@ -41,6 +41,10 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
       gate_(MainThreadGate::create()),
       links_(FeatureLinks::create(gate_)) {
     context_.setConnectionSource([this]() -> OutgoingCommands* { return isConnected() ? connector() : nullptr; });
+    context_.setSharedConnectionSource([this]() -> std::shared_ptr<TSocketConnector> {
+        if (!isConnected() || !link_) return nullptr;
+        return std::shared_ptr<TSocketConnector>(link_, link_->connector.get());
+    });
     context_.setToastDisplay([this](const std::string& text, double seconds) {
         if (view_) view_->showToast(qs(text), seconds);
     });
@@ -361,6 +365,11 @@ MenuContext ClassroomViewController::menuContext() const {
     menu.ownUserType = context_.ownUserType();
     menu.roomAllowsAppShare = context_.roomHeader().AllowAppShare;
     menu.videoAllowed = participants().videoAllowed();
+    // Share ▸ Screen and the webcam item follow their tool-bar buttons.
+    if (view_) {
+        menu.screenShareButtonEnabled = view_->button(ClassroomControl::ScreenShare)->isEnabled();
+        menu.ownWebcamButtonEnabled = view_->button(ClassroomControl::MyWebcam)->isEnabled();
+    }
     return menu;
 }
 

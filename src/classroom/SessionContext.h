@@ -17,6 +17,7 @@ class ParticipantModel;
 class DefaultFlags;
 class OutgoingCommands;
 class SoundPlayer;
+class TSocketConnector;
 class UserInterface;
 class Workers;
 
@@ -37,6 +38,14 @@ public:
     OutgoingCommands* liveConnection() const;
     // Who answers liveConnection(): the controller, which owns the connection.
     void setConnectionSource(std::function<OutgoingCommands*()> source) { connection_ = std::move(source); }
+    // The main connection for a thread of a feature that may outlive the controller's hold on it
+    // (the screen capture): the connection object stays alive while the pointer is held.
+    std::shared_ptr<TSocketConnector> sharedConnection() const {
+        return isLive() && sharedConnection_ ? sharedConnection_() : nullptr;
+    }
+    void setSharedConnectionSource(std::function<std::shared_ptr<TSocketConnector>()> source) {
+        sharedConnection_ = std::move(source);
+    }
 
     // ---- the own user, the mode and the room
     ClassroomMode mode() const { return mode_; }
@@ -117,6 +126,7 @@ private:
     UserInterface& ui_;
     Workers& workers_;
     std::function<OutgoingCommands*()> connection_;
+    std::function<std::shared_ptr<TSocketConnector>()> sharedConnection_;
     std::function<void(const std::string&, double)> toastDisplay_;
     std::function<void()> updateControls_;
     ChatEntryPoints* chat_ = nullptr;

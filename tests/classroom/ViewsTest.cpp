@@ -169,6 +169,19 @@ TEST_F(Views, FullScreenKeepsAVisibleButtonThatBlinksForChat) {
     EXPECT_TRUE(corner->isHidden());
 }
 
+// Share > Screen (302) and the webcam item (303) are enabled as their tool-bar buttons are.
+TEST_F(Views, ShareScreenAndWebcamItemsFollowTheirButtons) {
+    auto& c = make();
+    for (const bool on : {true, false}) {
+        c.classroomView()->setControlEnabled(ClassroomControl::ScreenShare, on);
+        c.classroomView()->setControlEnabled(ClassroomControl::MyWebcam, !on);
+        const MenuContext menu = c.menuContext();
+        EXPECT_EQ(menu.screenShareButtonEnabled, on);
+        EXPECT_EQ(menu.ownWebcamButtonEnabled, !on);
+        EXPECT_EQ(isMenuItemEnabled(MenuTag::ShareWebcam, menu), !on);
+    }
+}
+
 TEST_F(Views, AttendeeSwitchesLocallyWithAShortToast) {
     auto& c = make();
     c.onSessionTimer();

@@ -21,6 +21,7 @@
 #include "session/features/ParticipantEntryPoints.h"
 #include "session/features/PollEntryPoints.h"
 #include "session/features/RecorderEntryPoints.h"
+#include "screenshare/codec/SharePicture.h"
 #include "session/features/ScreenShareEntryPoints.h"
 #include "session/features/SessionEntryPoints.h"
 #include "session/features/WhiteboardEntryPoints.h"
@@ -69,8 +70,6 @@ public:
     std::set<NoticeSetting> enabledSettings;
     // Connections a user has besides the one a leave ends (a rejoin announced before the old leave).
     std::map<int, int> otherConnections;
-    // What Safe_AppShareRemoteControlPack answers: a button is held afterwards.
-    bool buttonHeldAfterPacket = false;
 
     // Copies of the bulkier arguments, for tests that look inside them.
     std::vector<TTextMessage> textMessages;
@@ -78,6 +77,7 @@ public:
     std::vector<TNewBoard> newBoards;
     std::vector<Bytes> bodies;  // paint-object and screen-frame bodies
     std::vector<TAppShareStruct> shares;
+    std::vector<Bytes> pictures;  // the shared screen's RGBA picture at each hand-over
     std::vector<TPingPacket> polls;
     TAccountDataEx accountData;
     std::vector<TClientRecord> roomUsers;
@@ -272,15 +272,14 @@ public:
     }
     void Safe_StartAppSharing() override { rec("Safe_StartAppSharing"); }
     void Safe_StopAppShare(int sharerUid) override { rec("Safe_StopAppShare", sharerUid); }
-    void Safe_AppShareFrame(const TAppShareFrame& header, const Bytes& body) override {
-        bodies.push_back(body);
-        rec("Safe_AppShareFrame", header.FrameNo, header.XorFrame, body.size());
+    void Safe_SetAppShareFrame(const share::SharePicture& picture) override {
+        pictures.push_back(picture.rgba());
+        rec("Safe_SetAppShareFrame", picture.width(), picture.height());
     }
     void Safe_AppShareControl(int uid, int state) override { rec("Safe_AppShareControl", uid, state); }
     void Safe_SetAppShareControl(int state) override { rec("Safe_SetAppShareControl", state); }
-    bool Safe_AppShareRemoteControlPack(const TAppShareControlPacket& p, bool buttonHeld) override {
-        rec("Safe_AppShareRemoteControlPack", int{p.EventType}, p.Param1, buttonHeld);
-        return buttonHeldAfterPacket;
+    void Safe_AppShareRemoteControlPack(int fromUid, const TAppShareControlPacket& p) override {
+        rec("Safe_AppShareRemoteControlPack", fromUid, int{p.EventType}, p.Param1);
     }
     void Safe_AppShareForce(int fromUid, int targetUid, int quality, int showFlag, int remoteControl,
                             bool forceStop) override {

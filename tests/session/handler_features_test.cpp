@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FakeClassroom.h"
 #include "handler_support.h"
+#include "screenshare/codec/FrameEncoder.h"
 #include "session/CommandHandler.h"
 
 namespace veltrin::test {
@@ -109,42 +111,57 @@ TEST_F(FeaturesTest, ObjectUpdatesHandOverTheBodyAsSentAndDeletionsNone) {
     EXPECT_TRUE(fake.bodies[1].empty());
 }
 
-TEST_F(FeaturesTest, ScreenShareStartAndFrame) {
+// Frames are decoded on the reader thread into the share's picture; only the picture is handed
+// over, and only frames of the announced sharer, of the announced size, while a share runs.
+TEST_F(FeaturesTest, ScreenFramesAreDecodedHereAndOnlyThePictureHandedOver) {
     TAppShareStruct share;
     share.ShareUserId = 12;
-    share.PixFrmt = 5;
-    share.TargetWidth = 1600;
-    share.TargetHeight = 900;
-    share.ScaleFactorX = share.ScaleFactorY = 1.8;
+    share.PixFrmt = 6;
+    share.TargetWidth = 7;
+    share.TargetHeight = 3;
+    share.PiecesPerLine = 5;
     share.ShareUserName = "Ann";
-    TAppShareFrame header;
-    header.FrameNo = 0;
-    header.KeyFrame = true;
-    header.FrameSize = 5;
+    share::FrameEncoder enc;
+    std::vector<std::uint32_t> pic(21);
+    for (std::size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x030201);
+    auto frame = [&](int w, int h) {
+        TAppShareFrame header;
+        const auto body = enc.encode(pic, w, h, header);
+        return Payload().record(header).raw(Bytes(body.begin(), body.end()));
+    };
 
+    send(144, 12, frame(7, 3));  // before any share
     send(141, 0, Payload().record(share).byte(1));
-    send(144, 12, Payload().record(header).raw({9, 8, 7, 6, 5}));
-    header.FrameSize = 0;
-    send(144, 12, Payload().record(header));  // an empty frame ends at its header
+    send(144, 99, frame(7, 3));  // not from the sharer
+    enc.restart();
+    send(144, 12, frame(7, 3));
+    enc.restart();
+    send(144, 12, frame(6, 3));  // another size: dropped
+    TAppShareFrame claimsMore;
+    claimsMore.FrameSize = 1000;
+    send(144, 12, Payload().record(claimsMore).raw({1, 2, 3}));
+    send(142, 12, {});
+    send(144, 12, frame(7, 3));  // after the end
 
     ASSERT_EQ(fake.shares.size(), 1u);
     EXPECT_EQ(fake.shares[0], share);
-    ASSERT_EQ(fake.bodies.size(), 1u);
-    EXPECT_EQ(fake.bodies[0], (Bytes{9, 8, 7, 6, 5}));
+    const auto handed = std::count(fake.calls.begin(), fake.calls.end(), "Safe_SetAppShareFrame(7, 3)");
+    EXPECT_EQ(handed, 1);
+    ASSERT_EQ(fake.pictures.size(), 1u);
+    for (std::size_t i = 0; i < pic.size(); ++i) {
+        EXPECT_EQ(fake.pictures[0][i * 4], static_cast<std::uint8_t>(pic[i]));
+        EXPECT_EQ(fake.pictures[0][i * 4 + 2], static_cast<std::uint8_t>(pic[i] >> 16));
+    }
 }
 
-TEST_F(FeaturesTest, RemoteControlButtonStateIsCarriedFromPacketToPacket) {
+TEST_F(FeaturesTest, RemoteControlPacketsNameTheirSender) {
     TAppShareControlPacket down;
     down.EventType = 1;
     down.Param1 = 32770;
-    fake.buttonHeldAfterPacket = true;
     send(147, 12, Payload().record(down));
-    fake.buttonHeldAfterPacket = false;
-    send(147, 12, Payload().record(down));
-    send(147, 12, Payload().record(down));
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"Safe_AppShareRemoteControlPack(1, 32770, false)",
-                                                    "Safe_AppShareRemoteControlPack(1, 32770, true)",
-                                                    "Safe_AppShareRemoteControlPack(1, 32770, false)"}));
+    send(147, 13, Payload().record(down), 1);  // refused
+    send(147, 14, Bytes(22, 0));             // cut short
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"Safe_AppShareRemoteControlPack(12, 1, 32770)"}));
 }
 
 }  // namespace

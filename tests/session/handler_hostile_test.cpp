@@ -72,7 +72,7 @@ std::vector<HostileCase> hostileCases() {
         {"FrameClaimsTwoGigabytes",
          144,
          Payload().record(frame).raw(Bytes(10, 7)),
-         {"Safe_AppShareFrame(0, false, 10)"}},
+         {}},
         {"StatusPacksOnlyPartOfOne", 115, Bytes(14, 0xFF), {"Safe_UpdateUserListView(true)"}},
         // Cut-off records of polls, rooms and addresses are dropped whole: read as zeros or as a
         // shorter text they would be other commands (a move of the own user to room 0, an answer

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "screenshare/codec/SharePicture.h"
 #include "session/features/DecodeSupport.h"
 #include "session/features/ParticipantEntryPoints.h"
 #include "session/features/ScreenShareEntryPoints.h"
@@ -26,6 +27,14 @@ public:
         const auto share = readRecord<TAppShareStruct>(is);
         const int status = VCTools::readByte(is);
         share_.Safe_AppShareStarted(share, status);
+        sharer_ = share.ShareUserId;
+        status_ = status;
+        picture_.reset();
+        if (share.ShareUserId != uid_) {
+            // Sized once, by the description, within fixed bounds; frames never allocate.
+            picture_ = share::SharePicture::create(share);
+            if (!picture_) logf("Screen share of %d has an impossible picture", share.ShareUserId);
+        }
         if (share.ShareUserId == uid_) {
             share_.Safe_StartAppSharing();
         } else if (views_) {
@@ -36,6 +45,9 @@ public:
     }
 
     void DoAppShareStop(const TCommand& cmd, IS&) {
+        picture_.reset();
+        sharer_ = 0;
+        status_ = 0;
         share_.Safe_StopAppShare(senderOf(cmd));
         redrawList();
         if (views_) {
@@ -44,10 +56,18 @@ public:
         }
     }
 
-    void DoAppShareFrame(const TCommand&, IS& is) {
+    // Decoded here, on the reader thread, straight into the share's picture; only the finished
+    // picture goes to the main thread.
+    void DoAppShareFrame(const TCommand& cmd, IS& is) {
+        if (!picture_ || senderOf(cmd) != sharer_ || !wholeRecordLeft<TAppShareFrame>(is)) return;
         const auto header = readRecord<TAppShareFrame>(is);
-        if (header.FrameSize <= 0) return;
-        share_.Safe_AppShareFrame(header, readBytes(is, static_cast<std::uint64_t>(header.FrameSize)));
+        if (header.FrameSize <= 0 || static_cast<std::size_t>(header.FrameSize) > is.buffered()) return;
+        const Bytes body = readBytes(is, static_cast<std::uint64_t>(header.FrameSize));
+        if (picture_->applyFrame(header.XorFrame, body) == share::SharePicture::Outcome::Dropped) {
+            logf("Screen frame %d dropped", header.FrameNo);
+            return;
+        }
+        if (status_ == 1) share_.Safe_SetAppShareFrame(*picture_);
     }
 
     void DoAppShareControl(const TCommand& cmd, IS& is) {
@@ -61,8 +81,8 @@ public:
 
     void DoAppShareRemoteControlPack(const TCommand& cmd, IS& is) {
         if (cmd.Result != 0) return;
-        const auto packet = readRecord<TAppShareControlPacket>(is);
-        mouseDown_ = share_.Safe_AppShareRemoteControlPack(packet, mouseDown_);
+        if (!wholeRecordLeft<TAppShareControlPacket>(is)) return;
+        share_.Safe_AppShareRemoteControlPack(senderOf(cmd), readRecord<TAppShareControlPacket>(is));
     }
 
     void DoAppShareForce(const TCommand& cmd, IS& is) {
@@ -85,8 +105,10 @@ private:
     ScreenShareEntryPoints& share_;
     ViewEntryPoints* views_;
     ParticipantEntryPoints* users_;
-    // Whether a remote-control packet left a mouse button down; only the reader thread touches it.
-    bool mouseDown_ = false;
+    // The running share as this connection announced it; only the reader thread touches these.
+    std::int32_t sharer_ = 0;
+    int status_ = 0;
+    std::unique_ptr<share::SharePicture> picture_;
 };
 
 }  // namespace

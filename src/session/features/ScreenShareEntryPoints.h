@@ -3,6 +3,10 @@
 #include "session/DecoderRegistry.h"
 #include "wire/AppShareRecords.h"
 
+namespace veltrin::share {
+class SharePicture;
+}
+
 namespace veltrin {
 
 // ---- screen sharing and remote control (threads: see SessionEntryPoints.h)
@@ -19,17 +23,18 @@ public:
     virtual void Safe_StartAppSharing() = 0;
     // [wait] The share of `sharerUid` ended.
     virtual void Safe_StopAppShare(int sharerUid) = 0;
-    // [wait] A screen frame: its header and FrameSize body bytes (fewer when the payload was cut
-    // short). Ignored while no share description exists.
-    virtual void Safe_AppShareFrame(const TAppShareFrame& header, const Bytes& body) = 0;
+    // [wait] Another participant's share after a frame was decoded into it on the reader thread:
+    // the picture (TargetWidth × TargetHeight, RGBA), borrowed for the call. Only while the share's
+    // status byte is 1.
+    virtual void Safe_SetAppShareFrame(const share::SharePicture& picture) = 0;
     // [wait] Remote control given (state 1) to or taken (0) from `uid`: the previous holder's and
     // the named user's share status, AppShareControlIn.
     virtual void Safe_AppShareControl(int uid, int state) = 0;
     // [wait] The own user's remote control changed.
     virtual void Safe_SetAppShareControl(int state) = 0;
-    // [wait] Injects a remote-control event on the sharer's machine. `buttonHeld` says whether an
-    // earlier packet left a mouse button down; answers whether one is down afterwards.
-    virtual bool Safe_AppShareRemoteControlPack(const TAppShareControlPacket& packet, bool buttonHeld) = 0;
+    // [wait] A remote-control event from `fromUid` for the sharer's machine; it is injected only
+    // when `fromUid` holds control of the own running share.
+    virtual void Safe_AppShareRemoteControlPack(int fromUid, const TAppShareControlPacket& packet) = 0;
     // [post] A moderator's request from `fromUid`: stop the own share (forceStop) or ask the user to
     // share, handing remote control to `fromUid` afterwards when remoteControl > 0.
     virtual void Safe_AppShareForce(int fromUid, int targetUid, int quality, int showFlag, int remoteControl,
