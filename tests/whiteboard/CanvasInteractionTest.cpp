@@ -258,6 +258,27 @@ TEST_F(Canvas, AStrokeIsDrawnLiveWithoutRebuildingTheBoardAndFinishedOnRelease) 
     EXPECT_EQ(after, canvas.boardImage().convertToFormat(after.format()));
 }
 
+// A resize shows the old picture stretched at once; the picture for the new size is built aside and
+// its builder asks the window for the paint that shows it.
+TEST_F(Canvas, AResizedWindowShowsTheBoardBuiltAsideOnceItIsReady) {
+    for (int k = 0; k < 300; ++k) {
+        add(k % 3 ? kOval : kText, 10 + k * 37 % 1400, 20 + k * 53 % 1000, 150 + k * 37 % 1400, 90 + k * 53 % 1000);
+    }
+    canvas.objects().setSelected(canvas.objects().objects()[17]);
+    canvas.grab();
+    const auto rebuilds = canvas.renderer().cacheRebuilds();
+    const auto interims = canvas.renderer().interimPaints();
+    canvas.resize(900, 700);
+    // Only the window's own paints run here: the one the resize asks for shows the stand-in, the
+    // one the builder asks for shows the new picture.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return canvas.renderer().interimPaints() > interims && !canvas.renderer().buildPending(); }, 20000));
+    EXPECT_EQ(canvas.renderer().cacheRebuilds(), rebuilds + 1);
+    const QImage shown = canvas.grab().toImage();
+    EXPECT_EQ(canvas.renderer().cacheRebuilds(), rebuilds + 1);
+    EXPECT_EQ(shown, canvas.boardImage().convertToFormat(shown.format()));
+}
+
 TEST_F(Canvas, AHighlighterShowsAtThirtyPercentWhileDrawnAndTwentyOnceFinished) {
     tool(kHighlighter);
     logic().NewShapeFillColor = PaintColor::redColor();
