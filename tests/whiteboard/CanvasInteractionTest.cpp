@@ -279,6 +279,35 @@ TEST_F(Canvas, AResizedWindowShowsTheBoardBuiltAsideOnceItIsReady) {
     EXPECT_EQ(shown, canvas.boardImage().convertToFormat(shown.format()));
 }
 
+// A canvas closed while its picture is built aside goes at once; the builder's request for a paint,
+// made or not, never reaches it afterwards.
+TEST(CanvasTearDown, ACanvasDestroyedDuringABuildGoesCleanly) {
+    for (int round = 0; round < 3; ++round) {
+        auto canvas = std::make_unique<TActivePaintBox>();
+        canvas->resize(800, 800);
+        canvas->setBoardSize(1600, 1200);
+        auto list = std::make_shared<PaintObjectList>(1);
+        for (int k = 0; k < 400; ++k) {
+            auto o = std::make_shared<TPaintObject>(7, k + 1, 1);
+            o->FTyp = k % 2 ? kFilledOval : kText;
+            o->FX = k * 31 % 1500, o->FY = k * 17 % 1100, o->FX2 = o->FX + 90, o->FY2 = o->FY + 40;
+            list->append(o);
+        }
+        canvas->interaction().setObjectList(list);
+        canvas->grab();
+        canvas->resize(1000, 900);
+        canvas->grab();
+        EXPECT_TRUE(canvas->renderer().buildPending());
+        if (round == 1) {
+            EXPECT_TRUE(canvas->renderer().waitForBuild(std::chrono::seconds(20)));
+        }
+        canvas.reset();
+        // Whatever was posted for the canvas is dropped with it.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 TEST_F(Canvas, AHighlighterShowsAtThirtyPercentWhileDrawnAndTwentyOnceFinished) {
     tool(kHighlighter);
     logic().NewShapeFillColor = PaintColor::redColor();
