@@ -53,7 +53,8 @@ TActivePaintBox::TActivePaintBox(QWidget* parent)
     logic_.updateCursor();
     // A resize, zoom or pan of a full board must not hold the window for a whole redraw: the new
     // picture is built aside, and its builder asks for the paint that shows it.
-    renderer_.setProgressive(true, [this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
+    renderer_.setProgressive(
+        true, [this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
 }
 
 TActivePaintBox::~TActivePaintBox() {
