@@ -4,7 +4,8 @@
 //
 // Targets: repainting an unchanged board <= 2 ms; appending one stroke or one remote object <= 1 ms
 // whatever the number of objects; a full rebuild <= 1.2 x a bare QPainter loop over the same
-// objects; a live stroke segment independent of the number of objects.
+// objects; a live stroke segment independent of the number of objects; a resize or zoom holds the
+// window no longer than one frame (16 ms) at once.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -206,38 +207,57 @@ void BM_FullRebuildAgainstBareLoop(benchmark::State& state) {
 }
 
 // The window grown or shrunk by a few points, as a drag of its edge does at every step, and the
-// paints until the board is finished at the new size. The time reported is the longest single
-// paint of a resize (how long the window is held at once), averaged; total_ms is all of them.
+// paints until the board is finished at the new size. The picture for the new size is built on the
+// renderer's own thread; the paint it asks for when done is made as soon as it is built (waiting
+// for the builder stands for the event loop). The time reported is the longest single paint of a
+// resize: how long the main thread, and so the window, is held at once. shown_ms is the time from
+// the resize until the paint that shows the finished picture; total_ms is all paints of a resize.
 void BM_ResizeAndRepaint(benchmark::State& state) {
     Board b(scaleOf(state));
     using Clock = std::chrono::steady_clock;
     int n = 0;
-    double totalSeconds = 0, paints = 0, longest = 0;
-    std::vector<double> longestPerResize;
+    double totalSeconds = 0, paints = 0, longest = 0, longestShown = 0;
+    std::vector<double> longestPerResize, shownPerResize;
     for (auto _ : state) {
         const QSize size(kViewW - (n % 2) * 8, kViewH - (n % 2) * 5);
+        const auto start = Clock::now();
         b.canvas.resize(size);
         double iterationLongest = 0;
-        do {
+        for (;;) {
             const auto t0 = Clock::now();
             b.canvas.render(&b.image);
             const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
             iterationLongest = std::max(iterationLongest, seconds);
             totalSeconds += seconds;
             ++paints;
-        } while (b.canvas.renderer().buildPending());
+            if (!b.canvas.renderer().buildPending()) break;
+            if (!b.canvas.renderer().waitForBuild(std::chrono::seconds(30))) {
+                state.SkipWithError("the picture for the new size was not built in time");
+                break;
+            }
+        }
+        const double shown = std::chrono::duration<double>(Clock::now() - start).count();
         longest = std::max(longest, iterationLongest);
+        longestShown = std::max(longestShown, shown);
         longestPerResize.push_back(iterationLongest);
+        shownPerResize.push_back(shown);
         state.SetIterationTime(iterationLongest);
         ++n;
+        // The builder's requests for a paint are posted to the canvas; they are not let pile up.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     label(state, b);
     const auto iterations = static_cast<double>(state.iterations());
     // The maximum catches the first use of a font size and the odd preemption on a shared machine;
     // the median is the usual hold.
     std::sort(longestPerResize.begin(), longestPerResize.end());
+    std::sort(shownPerResize.begin(), shownPerResize.end());
     state.counters["longest_ms"] = longest * 1000;
     state.counters["median_longest_ms"] = longestPerResize[longestPerResize.size() / 2] * 1000;
+    state.counters["median_shown_ms"] = shownPerResize[shownPerResize.size() / 2] * 1000;
+    state.counters["longest_shown_ms"] = longestShown * 1000;
     state.counters["total_ms"] = totalSeconds * 1000 / iterations;
     state.counters["paints"] = paints / iterations;
 }

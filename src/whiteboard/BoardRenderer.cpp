@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <QHashFunctions>
 #include <QPainter>
 
+#include "platform/ThreadName.h"
 #include "whiteboard/PaintObjectRenderer.h"
 
 namespace veltrin::wb {
@@ -65,6 +70,149 @@ std::uint64_t objectPrint(std::uint64_t print, const TPaintObject& o, bool selec
 
 QColor BoardRenderer::backdropColor() { return QColor(255, 249, 232); }
 
+// A picture for a new geometry, to be built from copies: the main thread changes the listed
+// objects in place, so the builder never sees them.
+struct BoardRenderer::BuildJob {
+    std::uint64_t generation = 0;
+    CacheKey key;
+    BoardAppearance appearance;
+    std::vector<TPaintObject> objects;
+    std::size_t selected = static_cast<std::size_t>(-1);
+};
+
+struct BoardRenderer::BuildResult {
+    std::uint64_t generation = 0;
+    CacheKey key;
+    QImage image;  // null when there was no memory for it
+    std::size_t objectsDrawn = 0;
+    std::uint64_t objectsPrint = 0;
+};
+
+// One job slot and one result slot: a job handed over replaces one not started, and the atomic
+// generation lets the build under way notice between objects that it is no longer wanted.
+class BoardRenderer::Builder {
+public:
+    explicit Builder(std::function<void()> built) : built_(std::move(built)), thread_([this] { run(); }) {}
+
+    ~Builder() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            generation_.fetch_add(1);
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // Answers the job's generation.
+    std::uint64_t submit(BuildJob job) {
+        std::uint64_t generation = 0;
+        std::optional<BuildResult> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            generation = generation_.fetch_add(1) + 1;
+            job.generation = generation;
+            job_ = std::move(job);
+            dropped = std::move(result_);
+            result_.reset();
+        }
+        wake_.notify_all();
+        return generation;
+    }
+
+    void cancel() {
+        std::optional<BuildJob> droppedJob;
+        std::optional<BuildResult> droppedResult;
+        std::lock_guard lock(mutex_);
+        generation_.fetch_add(1);
+        droppedJob = std::move(job_);
+        job_.reset();
+        droppedResult = std::move(result_);
+        result_.reset();
+    }
+
+    std::optional<BuildResult> takeResult() {
+        std::lock_guard lock(mutex_);
+        std::optional<BuildResult> result = std::move(result_);
+        result_.reset();
+        return result;
+    }
+
+    bool waitIdle(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, timeout, [this] { return !busy_ && !job_; });
+    }
+
+private:
+    void run() {
+        nameThisThread("BoardLayerBuilder");
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || job_.has_value(); });
+            if (stop_) return;
+            std::optional<BuildJob> job = std::move(job_);
+            job_.reset();
+            busy_ = true;
+            lock.unlock();
+            std::optional<BuildResult> result = build(*job, generation_);
+            // The copies are let go of outside the lock.
+            job.reset();
+            lock.lock();
+            const bool wanted = result && result->generation == generation_.load();
+            if (wanted) result_ = std::move(result);
+            lock.unlock();
+            // Told before the builder counts as idle, so that whoever waits for it sees the call made.
+            if (wanted && built_) built_();
+            result.reset();
+            lock.lock();
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    static std::optional<BuildResult> build(const BuildJob& job, const std::atomic<std::uint64_t>& generation) {
+        const CacheKey& key = job.key;
+        BuildResult result;
+        result.generation = job.generation;
+        result.key = key;
+        result.objectsPrint = kPrintStart;
+        result.image = QImage(key.viewSize * key.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+        if (result.image.isNull()) return result;
+        result.image.setDevicePixelRatio(key.devicePixelRatio);
+        result.image.fill(Qt::transparent);
+        {
+            QPainter p(&result.image);
+            paintBackground(p, key.viewSize, key.placement, job.appearance);
+            for (std::size_t i = 0; job.appearance.markupVisible && i < job.objects.size(); ++i) {
+                if (generation.load(std::memory_order_relaxed) != job.generation) return std::nullopt;
+                paintObject(p, key.placement, job.objects[i], i == job.selected, &result.objectsPrint);
+                ++result.objectsDrawn;
+            }
+        }
+        return result;
+    }
+
+    const std::function<void()> built_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::optional<BuildJob> job_;
+    std::optional<BuildResult> result_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::atomic<std::uint64_t> generation_{0};
+    // Last: started once everything it uses is.
+    std::thread thread_;
+};
+
+BoardRenderer::BoardRenderer() = default;
+
+// The builder is joined here, its build given up between two objects.
+BoardRenderer::~BoardRenderer() = default;
+
 bool BoardRenderer::CacheKey::sameExceptList(const CacheKey& other) const {
     CacheKey copy = other;
     copy.listRevision = listRevision;
@@ -104,9 +252,8 @@ std::size_t BoardRenderer::paintObjects(QPainter& p, const BoardPlacement& place
     return first + drawn;
 }
 
-std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, const BoardPlacement& placement,
-                                         const BoardAppearance& a, const PaintObjectList& objects,
-                                         std::uint64_t* print) {
+void BoardRenderer::paintBackground(QPainter& p, const QSize& viewSize, const BoardPlacement& placement,
+                                    const BoardAppearance& a) {
     p.fillRect(QRect(QPoint(0, 0), viewSize), backdropColor());
     p.fillRect(placement.scaledRect, toQColor(a.backgroundColor));
     if (!a.backgroundImage.isNull() && a.hasBgImage && a.boardLoaded) {
@@ -116,6 +263,12 @@ std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, con
         p.drawImage(placement.scaledRect, a.backgroundImage);
         p.restore();
     }
+}
+
+std::size_t BoardRenderer::paintFinished(QPainter& p, const QSize& viewSize, const BoardPlacement& placement,
+                                         const BoardAppearance& a, const PaintObjectList& objects,
+                                         std::uint64_t* print) {
+    paintBackground(p, viewSize, placement, a);
     if (!a.markupVisible) return 0;
     return paintObjects(p, placement, objects, 0, print);
 }
@@ -142,84 +295,103 @@ BoardPlacement BoardRenderer::paintDirect(QPainter& p, const QSize& viewSize, co
 void BoardRenderer::setCaching(bool enabled) {
     caching_ = enabled;
     if (!enabled) {
+        cancelBuild();
         cache_ = QImage();
         cacheValid_ = false;
         kept_.clear();
-        pending_.reset();
     }
 }
 
-void BoardRenderer::setProgressive(bool enabled, std::chrono::microseconds sliceBudget) {
+void BoardRenderer::setProgressive(bool enabled, std::function<void()> built) {
+    cancelBuild();
+    // The builder carries the callback it was started with; the next build starts one with this.
+    builder_.reset();
     progressive_ = enabled;
-    sliceBudget_ = sliceBudget;
-    if (!enabled) pending_.reset();
+    built_ = std::move(built);
+}
+
+bool BoardRenderer::waitForBuild(std::chrono::milliseconds timeout) {
+    return builder_ == nullptr || builder_->waitIdle(timeout);
+}
+
+void BoardRenderer::cancelBuild() {
+    if (builder_) builder_->cancel();
+    pending_.reset();
+}
+
+void BoardRenderer::startBuild(const CacheKey& key, const BoardAppearance& a, const PaintObjectList& objects) {
+    BuildJob job;
+    job.key = key;
+    job.appearance = a;
+    if (a.markupVisible) {
+        const PaintObjectPtr selected = objects.selected();
+        job.objects.reserve(objects.size());
+        objects.forEachObject([&](const TPaintObject& o) {
+            if (selected.get() == &o) job.selected = job.objects.size();
+            job.objects.push_back(o);
+        });
+    }
+    if (!builder_) builder_ = std::make_unique<Builder>(built_);
+    pending_ = PendingBuild{key, builder_->submit(std::move(job))};
+}
+
+bool BoardRenderer::adoptBuilt(const CacheKey& key, const BoardAppearance& a, const PaintObjectList& objects) {
+    if (!pending_ || !builder_) return false;
+    std::optional<BuildResult> built = builder_->takeResult();
+    if (!built || built->generation != pending_->generation) return false;
+    pending_.reset();
+    // Built for the shown board at the geometry asked for; the picture shown so far is of the same
+    // board, so it is simply replaced.
+    if (built->image.isNull() || !built->key.sameExceptList(key) || !objects.onlyAppendedSince(built->key.listRevision))
+        return false;
+    cache_ = std::move(built->image);
+    cachedObjects_ = built->objectsDrawn;
+    cachedObjectsPrint_ = built->objectsPrint;
+    cachedBackgroundPrint_ = backgroundPrint(a);
+    key_ = built->key;
+    cacheValid_ = true;
+    ++rebuilds_;
+    std::erase_if(kept_, [&](const KeptLayer& layer) {
+        return layer.key.viewSize != key.viewSize || layer.key.devicePixelRatio != key.devicePixelRatio;
+    });
+    return true;
 }
 
 bool BoardRenderer::paintInterim(QPainter& p, const CacheKey& key, const BoardAppearance& a,
                                  const PaintObjectList& objects) {
+    if (!progressive_) return false;
+    if (adoptBuilt(key, a, objects)) return false;
     const bool newGeometry = key.viewSize != key_.viewSize || key.devicePixelRatio != key_.devicePixelRatio ||
                              !(key.placement == key_.placement);
-    if (!progressive_ || !cacheValid_ || !newGeometry) {
-        pending_.reset();
+    if (!cacheValid_ || !newGeometry) {
+        cancelBuild();
         return false;
     }
     // The shown picture stands in only for the same board, looking the same, at another size or
-    // place; objects appended since are missing from it for the few paints the build takes.
+    // place; objects appended since are missing from it until the new picture is taken up.
     CacheKey sameGeometry = key;
     sameGeometry.viewSize = key_.viewSize;
     sameGeometry.devicePixelRatio = key_.devicePixelRatio;
     sameGeometry.placement = key_.placement;
     if (!sameGeometry.sameExceptList(key_) || !objects.onlyAppendedSince(key_.listRevision) ||
         key_.placement.scaledRect.isEmpty() || key.placement.scaledRect.isEmpty()) {
-        pending_.reset();
+        cancelBuild();
         return false;
     }
-    if (!pending_ || !pending_->key.sameExceptList(key) || !objects.onlyAppendedSince(pending_->key.listRevision)) {
-        PendingBuild build;
-        build.key = key;
-        build.image = QImage(key.viewSize * key.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-        build.image.setDevicePixelRatio(key.devicePixelRatio);
-        build.image.fill(Qt::transparent);
-        build.objectsPrint = kPrintStart;
-        QPainter bp(&build.image);
-        BoardAppearance backgroundOnly = a;
-        backgroundOnly.markupVisible = false;
-        paintFinished(bp, key.viewSize, key.placement, backgroundOnly, objects, &build.objectsPrint);
-        pending_ = std::move(build);
-    }
-    pending_->key = key;
-    if (a.markupVisible) {
-        const std::vector<PaintObjectPtr> all = objects.objects();
-        const PaintObjectPtr selected = objects.selected();
-        QPainter bp(&pending_->image);
-        const auto until = std::chrono::steady_clock::now() + sliceBudget_;
-        // At least one object a slice, so that the build always gets on.
-        do {
-            if (pending_->next >= all.size()) break;
-            const TPaintObject& o = *all[pending_->next++];
-            paintObject(bp, key.placement, o, selected.get() == &o, &pending_->objectsPrint);
-        } while (std::chrono::steady_clock::now() < until);
-        if (pending_->next < all.size()) {
-            p.fillRect(QRect(QPoint(0, 0), key.viewSize), backdropColor());
-            const QRectF from = key_.placement.scaledRect;
-            const qreal dpr = key_.devicePixelRatio;
-            p.save();
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(key.placement.scaledRect, cache_,
-                        QRectF(from.x() * dpr, from.y() * dpr, from.width() * dpr, from.height() * dpr));
-            p.restore();
-            ++interims_;
-            return true;
-        }
-    }
-    cache_ = std::move(pending_->image);
-    cachedObjects_ = pending_->next;
-    cachedObjectsPrint_ = pending_->objectsPrint;
-    cachedBackgroundPrint_ = backgroundPrint(a);
-    key_ = key;
-    pending_.reset();
-    ++rebuilds_;
-    return false;
+    // A build under way for this geometry goes on while the board only got objects on top; they
+    // are drawn onto its picture when it is taken up.
+    if (!pending_ || !pending_->key.sameExceptList(key) || !objects.onlyAppendedSince(pending_->key.listRevision))
+        startBuild(key, a, objects);
+    p.fillRect(QRect(QPoint(0, 0), key.viewSize), backdropColor());
+    const QRectF from = key_.placement.scaledRect;
+    const qreal dpr = key_.devicePixelRatio;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(key.placement.scaledRect, cache_,
+                QRectF(from.x() * dpr, from.y() * dpr, from.width() * dpr, from.height() * dpr));
+    p.restore();
+    ++interims_;
+    return true;
 }
 
 std::uint64_t BoardRenderer::objectsPrint(const PaintObjectList& objects) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,8 +32,16 @@ namespace veltrin::wb {
 // from is the same again: view size, placement, appearance, and a fingerprint of the objects (in
 // order, with the selection) and of the background image's pixels. At most kMaxKeptLayers pictures
 // and kMaxKeptBytes of pixels are kept besides the shown one; the least recently shown goes first.
+//
+// Used from the main thread only. The pictures for a new size are built on a thread of the
+// renderer's own (see setProgressive), from copies taken on the main thread.
 class BoardRenderer {
 public:
+    BoardRenderer();
+    ~BoardRenderer();
+    BoardRenderer(const BoardRenderer&) = delete;
+    BoardRenderer& operator=(const BoardRenderer&) = delete;
+
     static QColor backdropColor();
 
     // Paints onto `painter` whose device is `viewSize` points; answers the placement it used.
@@ -45,14 +55,24 @@ public:
 
     void setCaching(bool enabled);
     // When the same board is to be shown at another size, placement or scale, the picture shown
-    // so far is drawn stretched to the new place at once and the new one is built a slice of at
-    // most `sliceBudget` per paint; buildPending() then asks for another paint. Off by default:
-    // every paint is then final.
-    void setProgressive(bool enabled, std::chrono::microseconds sliceBudget = std::chrono::milliseconds(8));
+    // so far is drawn stretched to the new place at once and the new one is built on the
+    // renderer's "BoardLayerBuilder" thread from a copy of the objects and the appearance. A newer
+    // geometry gives up the build under way. When a build is done, `built` is called on that thread
+    // (it should only schedule a paint); the next paint shows the new picture if the board still
+    // looks as it was copied (objects appended since are drawn onto it), and starts another build
+    // otherwise. Off by default: every paint is then final.
+    void setProgressive(bool enabled, std::function<void()> built = {});
+    // A picture for a new geometry is being built or waits for a paint to take it up.
     bool buildPending() const { return pending_.has_value(); }
+    // Waits until the builder is idle (its picture, if any, waits for the next paint); false when
+    // it is still busy after `timeout`. For tests and benchmarks.
+    bool waitForBuild(std::chrono::milliseconds timeout);
     // How many paints showed a stretched stand-in rather than the finished picture.
     std::uint64_t interimPaints() const { return interims_; }
-    void invalidate() { cacheValid_ = false; }
+    void invalidate() {
+        cacheValid_ = false;
+        cancelBuild();
+    }
     // How many times the finished part was drawn afresh (for tests and benchmarks).
     std::uint64_t cacheRebuilds() const { return rebuilds_; }
     // How many times objects appended on top were drawn onto the kept picture instead.
@@ -87,13 +107,15 @@ private:
         bool sameExceptRevisions(const CacheKey& other) const;
     };
 
-    // A picture being built a slice at a time.
+    // What a build handed to the builder was made from (the copy itself went with it).
     struct PendingBuild {
         CacheKey key;
-        QImage image;
-        std::size_t next = 0;
-        std::uint64_t objectsPrint = 0;
+        std::uint64_t generation = 0;
     };
+    // The thread that builds pictures for a new geometry, with its job and result slots.
+    class Builder;
+    struct BuildJob;
+    struct BuildResult;
 
     // A picture of a board not shown now, with what it was made from.
     struct KeptLayer {
@@ -104,6 +126,9 @@ private:
         std::size_t objectsDrawn = 0;
     };
 
+    // The backdrop, the board's colour and its background image.
+    static void paintBackground(QPainter& painter, const QSize& viewSize, const BoardPlacement& placement,
+                                const BoardAppearance& appearance);
     // Answers how many objects were drawn. `print`, when given, is carried on over each object
     // drawn (pictures that are kept need it; a direct paint does not).
     static std::size_t paintFinished(QPainter& painter, const QSize& viewSize, const BoardPlacement& placement,
@@ -112,7 +137,8 @@ private:
     // Draws the objects from position `first` on, each with its decoration when selected.
     static std::size_t paintObjects(QPainter& painter, const BoardPlacement& placement, const PaintObjectList& objects,
                                     std::size_t first, std::uint64_t* print);
-    // One object with its decoration when selected: the step of both the whole pass and the slices.
+    // One object with its decoration when selected: the step of the whole pass, of the objects drawn
+    // onto a kept picture and of the builder.
     static void paintObject(QPainter& painter, const BoardPlacement& placement, const TPaintObject& object,
                             bool selected, std::uint64_t* print);
     // The fingerprint paintObjects would carry from the start over the whole list.
@@ -125,8 +151,15 @@ private:
     // The shown board's content was replaced by an equal copy (its kept copy by the server's): the
     // picture stands; answers whether it did.
     bool stillShowsSame(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
-    // Paints the stretched stand-in and builds the next slice; false when the caller should paint
-    // as usual (nothing to stand in for, or the new picture just got finished).
+    // Takes up the builder's finished picture when it still shows the board as it is now (objects
+    // appended since aside); answers whether it did.
+    bool adoptBuilt(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
+    // Hands a copy of everything the picture of `key` is made from to the builder.
+    void startBuild(const CacheKey& key, const BoardAppearance& appearance, const PaintObjectList& objects);
+    // Gives up the build under way, if any.
+    void cancelBuild();
+    // Paints the stretched stand-in, starting a build when none is under way for `key`; false when
+    // the caller should paint as usual (nothing to stand in for, or the new picture was taken up).
     bool paintInterim(QPainter& painter, const CacheKey& key, const BoardAppearance& appearance,
                       const PaintObjectList& objects);
     static void paintInProgress(QPainter& painter, const BoardPlacement& placement, const TPaintObject* inProgress);
@@ -147,9 +180,11 @@ private:
     std::uint64_t extensions_ = 0;
     std::uint64_t reuses_ = 0;
     bool progressive_ = false;
-    std::chrono::microseconds sliceBudget_{8000};
+    std::function<void()> built_;
     std::optional<PendingBuild> pending_;
     std::uint64_t interims_ = 0;
+    // Started with the first build; joined (its build given up) on destruction.
+    std::unique_ptr<Builder> builder_;
 };
 
 }  // namespace veltrin::wb

@@ -51,8 +51,10 @@ TActivePaintBox::TActivePaintBox(QWidget* parent)
     pointerOverlay_->resize(24, 24);
     pointerOverlay_->hide();
     logic_.updateCursor();
-    // A resize, zoom or pan of a full board must not hold the window for a whole redraw.
-    renderer_.setProgressive(true);
+    // A resize, zoom or pan of a full board must not hold the window for a whole redraw: the new
+    // picture is built aside, and its builder asks for the paint that shows it.
+    renderer_.setProgressive(
+        true, [this] { QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection); });
 }
 
 TActivePaintBox::~TActivePaintBox() {
@@ -97,8 +99,6 @@ void TActivePaintBox::paintEvent(QPaintEvent*) {
     logic_.setPlacement(placement);
     if (!liveDirty_.isEmpty()) p.drawImage(QPointF(0, 0), liveLayer_);
     placePointerOverlay();
-    // The next slice of the picture being built comes with the next paint, after pending input.
-    if (renderer_.buildPending()) QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 QImage TActivePaintBox::boardImage() const {

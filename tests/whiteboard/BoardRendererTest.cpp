@@ -3,8 +3,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -453,13 +457,32 @@ TEST(BoardRenderer, KeptPicturesStayWithinTheirBounds) {
     EXPECT_EQ(renderer.keptLayers(), 0u);
 }
 
+namespace {
+
+constexpr std::chrono::seconds kBuildTimeout(20);
+
+// Renders `s` through `renderer` until the picture built aside is taken up (a few paints at most:
+// every paint before that shows the stand-in).
+QImage renderBuilt(Scene& s, BoardRenderer& renderer) {
+    QImage image;
+    for (int paints = 0; paints < 4; ++paints) {
+        if (!renderer.waitForBuild(kBuildTimeout)) break;
+        image = s.render(&renderer);
+        if (!renderer.buildPending()) break;
+    }
+    return image;
+}
+
+}  // namespace
+
 TEST(BoardRenderer, ANewSizeShowsTheOldPictureStretchedUntilTheNewOneIsBuilt) {
     Scene s;
     s.view = QSize(320, 240);
     show(s, boardContent(1, 40));
+    s.objects.setSelected(s.objects.objects()[7]);
+    std::atomic<int> wakes{0};
     BoardRenderer renderer;
-    // No time for more than one object a slice: the build takes one paint per object.
-    renderer.setProgressive(true, std::chrono::microseconds(0));
+    renderer.setProgressive(true, [&wakes] { ++wakes; });
     const QImage before = s.render(&renderer);
     EXPECT_EQ(before, s.render());
     EXPECT_FALSE(renderer.buildPending());
@@ -472,48 +495,153 @@ TEST(BoardRenderer, ANewSizeShowsTheOldPictureStretchedUntilTheNewOneIsBuilt) {
     EXPECT_TRUE(near(first.pixelColor(125, 125), before.pixelColor(100, 100), 40));
     EXPECT_EQ(first.pixelColor(2, 2), before.pixelColor(2, 2));
 
-    // Objects appended meanwhile are part of the finished picture.
+    // Objects appended meanwhile are drawn onto the built picture when it is taken up.
     s.add(kRectangle, 5, 5, 50, 50);
-    int paints = 1;
-    QImage last;
-    while (renderer.buildPending() && paints < 1000) {
-        last = s.render(&renderer);
-        ++paints;
-    }
+    ASSERT_TRUE(renderer.waitForBuild(kBuildTimeout));
+    EXPECT_EQ(wakes.load(), 1);
+    // The built picture is pixel for pixel the one drawn directly.
+    EXPECT_EQ(s.render(&renderer), s.render());
     EXPECT_FALSE(renderer.buildPending());
-    EXPECT_GT(paints, 10);
-    EXPECT_EQ(last, s.render());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+    EXPECT_EQ(renderer.cacheExtensions(), 1u);
+    EXPECT_EQ(renderer.interimPaints(), 1u);
     EXPECT_EQ(s.render(&renderer), s.render());
     EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+
+    // Hidden markup, a zoom of another scale type and a pan are built aside the same way.
+    s.appearance.markupVisible = false;
+    EXPECT_EQ(s.render(&renderer), s.render());
+    for (auto change : std::vector<std::function<void()>>{
+             [&] { s.view = QSize(300, 220); },
+             [&] { s.appearance.markupVisible = true; },
+             [&] { s.appearance.scaleType = kNoScaling; },
+             [&] { s.appearance.dyOfset = -20; }}) {
+        const std::uint64_t rebuilds = renderer.cacheRebuilds();
+        const std::uint64_t interims = renderer.interimPaints();
+        change();
+        const QImage built = renderBuilt(s, renderer);
+        EXPECT_EQ(built, s.render());
+        EXPECT_FALSE(renderer.buildPending());
+        EXPECT_EQ(renderer.cacheRebuilds(), rebuilds + 1);
+        // Showing the markup again is not a new geometry: that paint is final.
+        EXPECT_LE(renderer.interimPaints(), interims + 1);
+    }
 }
 
 TEST(BoardRenderer, AStretchedStandInIsNotUsedForAnotherBoardOrChangedObjects) {
+    // The builder draws from copies: an object changed in place while it builds (before or after
+    // it is done) is never shown as it was copied.
+    for (const bool waitFirst : {false, true}) {
+        Scene s;
+        s.view = QSize(320, 240);
+        show(s, boardContent(1, 60));
+        BoardRenderer renderer;
+        renderer.setProgressive(true);
+        s.render(&renderer);
+
+        s.view = QSize(400, 300);
+        s.render(&renderer);
+        ASSERT_TRUE(renderer.buildPending());
+        s.objects.objects()[3]->FX += 20;
+        s.objects.objects()[5]->FColor = PaintColor::greenColor();
+        s.objects.touch();
+        if (waitFirst) {
+            ASSERT_TRUE(renderer.waitForBuild(kBuildTimeout));
+        }
+        // That paint is final.
+        EXPECT_EQ(s.render(&renderer), s.render()) << waitFirst;
+        EXPECT_FALSE(renderer.buildPending());
+        EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+        ASSERT_TRUE(renderer.waitForBuild(kBuildTimeout));
+        EXPECT_EQ(s.render(&renderer), s.render()) << waitFirst;
+        EXPECT_EQ(renderer.cacheRebuilds(), 2u);
+
+        // Another board at another size is drawn at once too.
+        show(s, boardContent(2, 20));
+        s.view = QSize(360, 280);
+        EXPECT_EQ(s.render(&renderer), s.render());
+        EXPECT_FALSE(renderer.buildPending());
+
+        // A selection changed while a build runs gets the picture built again.
+        s.view = QSize(380, 290);
+        s.render(&renderer);
+        ASSERT_TRUE(renderer.buildPending());
+        s.objects.setSelected(s.objects.objects()[4]);
+        EXPECT_EQ(s.render(&renderer), s.render());
+        EXPECT_FALSE(renderer.buildPending());
+
+        // Without progressive painting every paint is final.
+        renderer.setProgressive(false);
+        s.view = QSize(300, 200);
+        EXPECT_EQ(s.render(&renderer), s.render());
+        EXPECT_FALSE(renderer.buildPending());
+        EXPECT_EQ(renderer.interimPaints(), 2u);
+    }
+}
+
+// A window edge dragged: every step asks for another size before the last build is done; the
+// picture taken up in the end is the one of the last size.
+TEST(BoardRenderer, RapidResizesEndWithThePictureOfTheLastSize) {
     Scene s;
     s.view = QSize(320, 240);
-    show(s, boardContent(1, 20));
+    show(s, boardContent(1, 200));
+    std::atomic<int> wakes{0};
     BoardRenderer renderer;
-    renderer.setProgressive(true, std::chrono::microseconds(0));
+    renderer.setProgressive(true, [&wakes] { ++wakes; });
     s.render(&renderer);
-
-    // A build under way is given up when an object changes in place: that paint is final.
-    s.view = QSize(400, 300);
-    s.render(&renderer);
-    ASSERT_TRUE(renderer.buildPending());
-    s.objects.objects()[3]->FX += 20;
-    s.objects.touch();
+    const QSize steps[] = {{330, 245}, {345, 250}, {360, 262}, {352, 270}, {410, 300}};
+    for (const QSize& size : steps) {
+        s.view = size;
+        s.render(&renderer);
+        EXPECT_TRUE(renderer.buildPending());
+    }
+    EXPECT_EQ(renderer.interimPaints(), std::size(steps));
+    ASSERT_TRUE(renderer.waitForBuild(kBuildTimeout));
+    EXPECT_GE(wakes.load(), 1);
     EXPECT_EQ(s.render(&renderer), s.render());
     EXPECT_FALSE(renderer.buildPending());
+    EXPECT_EQ(renderer.cacheRebuilds(), 2u);
 
-    // Another board at another size is drawn at once too.
-    show(s, boardContent(2, 20));
-    s.view = QSize(360, 280);
-    EXPECT_EQ(s.render(&renderer), s.render());
-    EXPECT_FALSE(renderer.buildPending());
+    // Back and forth between two sizes: each is built once it is asked for and stays.
+    for (const QSize& size : {QSize(300, 230), QSize(410, 300), QSize(300, 230)}) {
+        s.view = size;
+        EXPECT_EQ(renderBuilt(s, renderer), s.render()) << size.width();
+    }
+}
 
-    // Without progressive painting every paint is final.
-    renderer.setProgressive(false);
-    s.view = QSize(300, 200);
-    EXPECT_EQ(s.render(&renderer), s.render());
-    EXPECT_FALSE(renderer.buildPending());
-    EXPECT_EQ(renderer.interimPaints(), 1u);
+// The builder is joined when the renderer goes, whatever it is doing; nothing it was given is used
+// afterwards (the sanitizer builds check the memory).
+TEST(BoardRenderer, DestroyingTheRendererDuringABuildIsClean) {
+    Scene s;
+    s.view = QSize(800, 600);
+    BoardContent big = boardContent(1, 800);
+    for (std::size_t k = 0; k < big.objects.size(); k += 10) {
+        big.objects[k].FTyp = kText;
+        big.objects[k].FText = "Some text " + std::to_string(k);
+        big.objects[k].FFont.fontSize = 9 + static_cast<int>(k % 30);
+    }
+    show(s, big);
+    for (int when = 0; when < 4; ++when) {
+        auto wakes = std::make_shared<std::atomic<int>>(0);
+        {
+            BoardRenderer renderer;
+            renderer.setProgressive(true, [wakes] { ++*wakes; });
+            s.view = QSize(800, 600);
+            s.render(&renderer);
+            s.view = QSize(1000, 700);
+            s.render(&renderer);
+            if (when >= 1) {
+                s.view = QSize(1010, 710);  // supersedes the first build
+                s.render(&renderer);
+            }
+            if (when >= 2) {
+                ASSERT_TRUE(renderer.waitForBuild(kBuildTimeout));  // built, not yet taken up
+            }
+            if (when >= 3) renderer.setCaching(false);
+        }
+        // Whatever the worker still held went with it; the callback is not called any more.
+        const int after = wakes->load();
+        EXPECT_LE(after, 1) << when;
+        EXPECT_EQ(wakes.use_count(), 1) << when;
+    }
 }

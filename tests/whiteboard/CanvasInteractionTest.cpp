@@ -258,6 +258,56 @@ TEST_F(Canvas, AStrokeIsDrawnLiveWithoutRebuildingTheBoardAndFinishedOnRelease) 
     EXPECT_EQ(after, canvas.boardImage().convertToFormat(after.format()));
 }
 
+// A resize shows the old picture stretched at once; the picture for the new size is built aside and
+// its builder asks the window for the paint that shows it.
+TEST_F(Canvas, AResizedWindowShowsTheBoardBuiltAsideOnceItIsReady) {
+    for (int k = 0; k < 300; ++k) {
+        add(k % 3 ? kOval : kText, 10 + k * 37 % 1400, 20 + k * 53 % 1000, 150 + k * 37 % 1400, 90 + k * 53 % 1000);
+    }
+    canvas.objects().setSelected(canvas.objects().objects()[17]);
+    canvas.grab();
+    const auto rebuilds = canvas.renderer().cacheRebuilds();
+    const auto interims = canvas.renderer().interimPaints();
+    canvas.resize(900, 700);
+    // Only the window's own paints run here: the one the resize asks for shows the stand-in, the
+    // one the builder asks for shows the new picture.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return canvas.renderer().interimPaints() > interims && !canvas.renderer().buildPending(); }, 20000));
+    EXPECT_EQ(canvas.renderer().cacheRebuilds(), rebuilds + 1);
+    const QImage shown = canvas.grab().toImage();
+    EXPECT_EQ(canvas.renderer().cacheRebuilds(), rebuilds + 1);
+    EXPECT_EQ(shown, canvas.boardImage().convertToFormat(shown.format()));
+}
+
+// A canvas closed while its picture is built aside goes at once; the builder's request for a paint,
+// made or not, never reaches it afterwards.
+TEST(CanvasTearDown, ACanvasDestroyedDuringABuildGoesCleanly) {
+    for (int round = 0; round < 3; ++round) {
+        auto canvas = std::make_unique<TActivePaintBox>();
+        canvas->resize(800, 800);
+        canvas->setBoardSize(1600, 1200);
+        auto list = std::make_shared<PaintObjectList>(1);
+        for (int k = 0; k < 400; ++k) {
+            auto o = std::make_shared<TPaintObject>(7, k + 1, 1);
+            o->FTyp = k % 2 ? kFilledOval : kText;
+            o->FX = k * 31 % 1500, o->FY = k * 17 % 1100, o->FX2 = o->FX + 90, o->FY2 = o->FY + 40;
+            list->append(o);
+        }
+        canvas->interaction().setObjectList(list);
+        canvas->grab();
+        canvas->resize(1000, 900);
+        canvas->grab();
+        EXPECT_TRUE(canvas->renderer().buildPending());
+        if (round == 1) {
+            EXPECT_TRUE(canvas->renderer().waitForBuild(std::chrono::seconds(20)));
+        }
+        canvas.reset();
+        // Whatever was posted for the canvas is dropped with it.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 TEST_F(Canvas, AHighlighterShowsAtThirtyPercentWhileDrawnAndTwentyOnceFinished) {
     tool(kHighlighter);
     logic().NewShapeFillColor = PaintColor::redColor();
