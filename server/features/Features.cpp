@@ -38,6 +38,8 @@ void installFeatures(Server& server) {
     installMediaChannelStubs(server);
     installAudioFeature(server);  // after the stubs: replaces their audio channel handler
     installWhiteboardFeature(server);
+    installFileTransferFeature(server);
+    installLibraryFeature(server);  // after the board set: serves the slide launches it refuses
 }
 
 }  // namespace veltrin::server

@@ -31,6 +31,11 @@ void installMediaChannelStubs(Server& server);
 // The audio channel: log-on, keep-alive, and voice blocks relayed from the speaker
 // who holds the floor to the rest of the room.
 void installAudioFeature(Server& server);
+// The file channel: uploads into a room's library and downloads from it, streamed to and from disk.
+void installFileTransferFeature(Server& server);
+// The rooms' libraries on the main channel: lists, web links, deletions, document launches, and
+// slides launched onto boards.
+void installLibraryFeature(Server& server);
 // Paint objects, reorders and the pointer relayed to the room, with every board's objects kept.
 void installWhiteboardFeature(Server& server);
 
