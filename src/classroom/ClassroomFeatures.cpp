@@ -10,6 +10,11 @@
 #include "classroom/SessionContext.h"
 #include "classroom/audio/AudioMarshaller.h"
 #include "classroom/chat/ChatMarshaller.h"
+#include "classroom/library/LibraryDesktop.h"
+#include "classroom/library/LibraryFeature.h"
+#include "classroom/library/LibraryMarshaller.h"
+#include "classroom/library/PresentationBar.h"
+#include "classroom/library/PresentationSlides.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
@@ -38,9 +43,21 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     audio_ = std::make_unique<AudioFeature>(static_cast<AudioFeatureHost&>(*this), context_.settings(), context_.workers(),
                                             std::make_shared<audio::PortAudioDeviceFactory>());
     audio_->attachVolumeControls(view.volumeControls());
+
+    libraryDesktop_ = std::make_unique<DesktopLibrary>(&view);
+    slides_ = std::make_unique<PresentationSlides>(context_, [this] { return &whiteboard_->boards().list(); });
+    whiteboard_->setBarBelowCanvas(new PresentationBar(*slides_));
+    library_ = std::make_unique<LibraryFeature>(context_, *libraryDesktop_, *slides_, &view);
+}
+
+void ClassroomFeatures::setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop) {
+    library_->setDesktop(*desktop);
+    libraryDesktop_ = std::move(desktop);
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    library_.reset();
+    slides_.reset();
     audio_.reset();
     whiteboard_.reset();
     context_.setChat(nullptr);
@@ -57,6 +74,9 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.link<WhiteboardMarshaller>(*whiteboard_);
     links.addDecoders(installWhiteboardDecoders);
     links.link<AudioMarshaller>(*audio_);
+    links.link<LibraryMarshaller>(*library_);
+    links.addDecoders(installLibraryDecoders);
+    library_->setGate(links.gate());
 }
 
 // ---- with the session
@@ -64,6 +84,8 @@ void ClassroomFeatures::link(FeatureLinks& links) {
 void ClassroomFeatures::resetForJoin() {
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
     whiteboard_->resetForJoin(context_.ownUid());
+    library_->resetForJoin();
+    slides_->reset();
     // Read-only until the permissions are known.
     whiteboard_->applyControls(true, false);
 }
@@ -72,6 +94,7 @@ void ClassroomFeatures::startLive() { audio_->ConnectAudio(); }
 
 void ClassroomFeatures::end() {
     audio_->dropConnector();
+    library_->end();
     sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
 }
@@ -92,6 +115,7 @@ void ClassroomFeatures::applyMyControls() {
     const MyControlStates st = computeMyControls(in);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
     sidePanel_->setNotesAccessVisible(st.notesAccessVisible);
+    slides_->refresh();
     if (!view_ || in.playback) return;
     using C = ClassroomControl;
     view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
@@ -226,6 +250,12 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::AudioTest:
         audio_->acAudioTest();
+        return true;
+    case ClassroomControl::FileLibrary:
+        library_->acFileLibrary();
+        return true;
+    case ClassroomControl::Presentations:
+        library_->acPresentations();
         return true;
     default:
         // The tools of features this build does not have.

@@ -10,6 +10,9 @@ namespace veltrin {
 class ClassroomSidePanel;
 class ClassroomViews;
 class FeatureLinks;
+class LibraryDesktop;
+class LibraryFeature;
+class PresentationSlides;
 class SessionContext;
 class WhiteboardFeature;
 
@@ -31,6 +34,10 @@ public:
     const ClassroomSidePanel& sidePanel() const { return *sidePanel_; }
     WhiteboardFeature& whiteboard() { return *whiteboard_; }
     AudioFeature& audio() { return *audio_; }
+    LibraryFeature& library() { return *library_; }
+    PresentationSlides& slides() { return *slides_; }
+    // Tests replace the file dialogs and the desktop's default applications.
+    void setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop);
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -79,6 +86,9 @@ private:
     std::unique_ptr<ClassroomSidePanel> sidePanel_;
     std::unique_ptr<WhiteboardFeature> whiteboard_;
     std::unique_ptr<AudioFeature> audio_;
+    std::unique_ptr<LibraryDesktop> libraryDesktop_;
+    std::unique_ptr<PresentationSlides> slides_;
+    std::unique_ptr<LibraryFeature> library_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };
