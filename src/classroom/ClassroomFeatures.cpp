@@ -20,6 +20,7 @@
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "classroom/whiteboard/WhiteboardMarshaller.h"
 #include "core/DefaultFlags.h"
+#include "whiteboard/boards/BoardPdfExport.h"
 #include "core/MenuRules.h"
 #include "core/Resources.h"
 #include "core/SessionParameters.h"
@@ -193,6 +194,10 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
         return true;
     case MenuTag::AudioTest:
         audio_->acAudioTest();
+        return true;
+    case MenuTag::UploadBoardToPresentations:
+        library_->StoreCurrentBoardToPresentations(
+            wb::BoardPdfExport::renderPage(whiteboard_->boards().board(), whiteboard_->boards().objects()));
         return true;
     case MenuTag::ReconnectAudio:
         audio_->reconnectAudio();

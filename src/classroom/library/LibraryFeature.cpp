@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <ctime>
 
@@ -373,6 +374,58 @@ void LibraryFeature::uploadPresentation(const QString& path) {
             } else if (result != 0) {
                 f.context_.ui().showMessage(kUploadFailedTitle, kUploadFailedText, {QStringLiteral("OK")},
                                             MessageStyle::Warning);
+            }
+        });
+    });
+}
+
+void LibraryFeature::StoreCurrentBoardToPresentations(const QImage& board) {
+    if (!context_.boardAllowed() || board.isNull()) return;
+    const std::int32_t room = context_.clientRecord().RoomIndex;
+    const std::int32_t uid = context_.ownUid();
+    const std::string fullName = context_.clientRecord().FullName;
+    const std::time_t now = std::time(nullptr);
+    const std::string comment = presentationName(uid, room, now);
+    const SocksProxy proxy = connectorSettingsFrom(context_.settings()).proxy;
+    const QString base = VeltrinTools::getVeltrinTempDir();
+    transfers_.start("BoardStorer", [this, board, room, uid, fullName, now, comment, proxy, base, h = host(),
+                                     p = port()] {
+        static const std::string kGroup = "Stored Whiteboards";
+        constexpr int kSlideType = 5;
+        constexpr int kSummaryType = 4;
+        QTemporaryDir work(QDir(base).filePath(QStringLiteral("board-XXXXXX")));
+        FileUploader uploader(h, p, proxy);
+        Attached attached(transfers_, uploader);
+        int result = kResultExchangeFailed;
+        if (work.isValid()) {
+            QImage white(board.size(), QImage::Format_RGB32);
+            white.fill(Qt::white);
+            QPainter(&white).drawImage(0, 0, board);
+            const QString slide = QDir(work.path()).filePath(QStringLiteral("Slide_1.jpg"));
+            if (white.save(slide, "JPEG")) {
+                result = uploader.UploadFile(slide.toStdString(), comment, kGroup, room, kSlideType, 1, uid, fullName,
+                                             false);
+            }
+            QFile::remove(slide);
+            const QString summary =
+                QDir(work.path()).filePath(QStringLiteral("Whiteboard Snapshot - %1").arg(now - 978307200));
+            QFile text(summary);
+            if (result == 0 && text.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                text.write("[Whiteboard Image]") == 18) {
+                text.close();
+                result = uploader.UploadFile(summary.toStdString(), comment, kGroup, room, kSummaryType, 1, uid,
+                                             fullName, true);
+            } else if (result == 0) {
+                result = kResultExchangeFailed;
+            }
+            QFile::remove(summary);
+        }
+        if (transfers_.stopping()) return;
+        toMain([result](LibraryFeature& f) {
+            if (result != 0) {
+                f.context_.Safe_DisplayToast("Failed to store image to library.", kShortToastSeconds);
+            } else {
+                f.context_.Safe_DisplayToast("Image stored to library.", 1.0);
             }
         });
     });

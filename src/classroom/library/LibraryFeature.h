@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -69,6 +70,9 @@ public:
     void acUploadNew(LibraryKind kind);
     void cancelPresentationUpload() { cancelUpload_ = true; }
     void acClose(LibraryKind kind);
+
+    // Stores the picture of the current board into the presentations as a one-slide presentation.
+    void StoreCurrentBoardToPresentations(const QImage& board);
 
     // Downloads a library file into Downloads and opens it, on a thread of its own.
     void DownloadRemoteFile(const std::string& fileName);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -17,6 +18,7 @@
 #include "classroom/library/LibraryFeature.h"
 #include "classroom/library/PresentationSlides.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
+#include "core/MenuRules.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/classroom/JoinDemoRoom.h"
 #include "tests/support/ServerProcess.h"
@@ -187,6 +189,25 @@ TEST_F(LibraryTogether, ALaunchedDocumentLandsInBothDownloads) {
     QFile again(mine.fileName());
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("mine"));
+}
+
+TEST_F(LibraryTogether, TheCurrentBoardIsStoredAsAOneSlidePresentation) {
+    ASSERT_TRUE(waitUntil([&] { return teacher.board().boards().board().BoardLoaded; }));
+    ASSERT_TRUE(teacher.controller->features().performMenuCommand(MenuTag::UploadBoardToPresentations));
+    student.library().acPresentations();
+    ASSERT_TRUE(waitUntil([&] {
+        student.library().acReload(LibraryKind::Presentations);
+        QCoreApplication::processEvents();
+        return student.library().entries(LibraryKind::Presentations).size() == 1;
+    }));
+    const TFileInfo1& stored = student.library().entries(LibraryKind::Presentations)[0].info;
+    EXPECT_EQ(stored.GroupName, "Stored Whiteboards");
+    EXPECT_EQ(stored.CustomData, 1);
+    EXPECT_EQ(QString::fromStdString(stored.FileName).left(22), QStringLiteral("Whiteboard Snapshot - "));
+    teacher.library().acPresentations();
+    ASSERT_TRUE(waitUntil([&] { return teacher.library().entries(LibraryKind::Presentations).size() == 1; }));
+    teacher.library().acLaunchResource(LibraryKind::Presentations, 0);
+    ASSERT_TRUE(showsSlide(student, "   Page 1 of " + stored.FileName));
 }
 
 TEST_F(LibraryTogether, ClosingTheClassroomMidUploadEndsTheTransfer) {
