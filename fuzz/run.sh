@@ -12,7 +12,7 @@ seconds="${1:-20}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 build="${VELTRIN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-harnesses=(frame_reader record_readers decompress board_stream)
+harnesses=(frame_reader record_readers decompress board_stream download_names)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRIN_BUILD_GUI=OFF -DVELTRIN_BUILD_TESTS=OFF -DVELTRIN_BUILD_BENCH=OFF -DVELTRIN_BUILD_FUZZ=ON >/dev/null
@@ -30,7 +30,7 @@ mkdir -p "$build/artifacts"
 failed=()
 for h in "${harnesses[@]}"; do
   corpus="$here/corpus-$h"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$seeds/$h"
   echo "== fuzz_$h for ${seconds}s"
   if ! QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$h" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$h-" "$corpus" "$seeds/$h"; then
