@@ -40,9 +40,10 @@ std::string fitName(std::string_view stem, std::string_view suffix, std::string_
     if (suffix.size() + extension.size() >= kMaxNameBytes) extension = {};
     const std::size_t room = kMaxNameBytes - suffix.size() - extension.size();
     std::string out(stem.substr(0, utf8Cut(stem, room)));
-    if (out.empty() && extension.empty()) out = kFallbackName;
     out += suffix;
     out += extension;
+    // A cut can leave nothing, or only dots, of a long name.
+    if (out.empty() || out == "." || out == "..") return std::string(kFallbackName);
     return out;
 }
 

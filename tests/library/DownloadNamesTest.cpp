@@ -34,6 +34,9 @@ TEST(DownloadNames, ReducesHostileNamesToOneSafeComponent) {
         {"report.pdf", "report.pdf"},
         {".hidden", ".hidden"},
         {longName, std::string(251, 'n') + ".pdf"},
+        // A long run of stray UTF-8 continuation bytes after a dot: the cut must not leave ".".
+        {".," + std::string(300, '\x99'), "download"},
+        {"." + std::string(300, '\x99'), "download"},
     };
     for (const auto& c : cases) {
         const std::string got = reduceDownloadName(c.wire);

@@ -124,6 +124,17 @@ void LibraryFeature::toMain(std::function<void(LibraryFeature&)> work) {
     });
 }
 
+void LibraryFeature::setTransferProgress(std::int64_t done, std::int64_t total) {
+    if (transferTotal_ == 0 && total > 0) transferStarted_ = std::chrono::steady_clock::now();
+    transferDone_ = done;
+    transferTotal_ = total;
+    emit uploadStateChanged();
+}
+
+bool LibraryFeature::transferIsLong() const {
+    return transferTotal_ > 0 && std::chrono::steady_clock::now() - transferStarted_ > std::chrono::seconds(1);
+}
+
 // ---- lists
 
 void LibraryFeature::setList(LibraryKind kind, std::vector<Entry> entries) {
@@ -299,18 +310,13 @@ void LibraryFeature::uploadDocument(const QString& path) {
     transfers_.start("FileUploader", [this, file, name, room, uid, fullName, proxy, h = host(), p = port()] {
         FileUploader uploader(h, p, proxy);
         uploader.setProgress([this](std::int64_t done, std::int64_t total) {
-            toMain([done, total](LibraryFeature& f) {
-                f.transferDone_ = done;
-                f.transferTotal_ = total;
-                emit f.uploadStateChanged();
-            });
+            toMain([done, total](LibraryFeature& f) { f.setTransferProgress(done, total); });
         });
         Attached attached(transfers_, uploader);
         const int result = uploader.UploadFile(file, name, "", room, 0, 0, uid, fullName, true);
         if (transfers_.stopping()) return;
         toMain([result](LibraryFeature& f) {
-            f.transferDone_ = f.transferTotal_ = 0;
-            emit f.uploadStateChanged();
+            f.setTransferProgress(0, 0);
             f.acReload(LibraryKind::Documents);
             if (result != 0) {
                 f.context_.ui().showMessage(kUploadFailedTitle, kUploadFailedText, {QStringLiteral("OK")},
@@ -447,19 +453,14 @@ void LibraryFeature::downloadAndOpen(const std::string& fileName, std::function<
                                         p = port()] {
         FileDownloader downloader(h, p, proxy);
         downloader.setProgress([this](std::int64_t done, std::int64_t total) {
-            toMain([done, total](LibraryFeature& f) {
-                f.transferDone_ = done;
-                f.transferTotal_ = total;
-                emit f.uploadStateChanged();
-            });
+            toMain([done, total](LibraryFeature& f) { f.setTransferProgress(done, total); });
         });
         Attached attached(transfers_, downloader);
         std::string saved;
         const int result = downloader.DownloadFile(fileName, folder, uid, room, &saved);
         if (transfers_.stopping()) return;
         toMain([result, saved, afterSuccess](LibraryFeature& f) {
-            f.transferDone_ = f.transferTotal_ = 0;
-            emit f.uploadStateChanged();
+            f.setTransferProgress(0, 0);
             if (result != 0) {
                 f.context_.Safe_DisplayToast("Failed to download this file. Please request the file from your host again.",
                                              kUploadToastSeconds);

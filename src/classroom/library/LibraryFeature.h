@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -90,6 +91,8 @@ public:
     // Bytes of the transfer under way, for a progress bar; total 0 when none.
     std::int64_t transferDone() const { return transferDone_; }
     std::int64_t transferTotal() const { return transferTotal_; }
+    // A transfer has run for over a second: its byte progress is worth a bar.
+    bool transferIsLong() const;
     std::size_t runningTransfers() const { return transfers_.threadCount(); }
     bool isModerator() const;
 
@@ -101,6 +104,7 @@ private:
     static std::size_t index(LibraryKind kind) { return static_cast<std::size_t>(kind) / 2; }
     void showWindow(LibraryKind kind);
     void setList(LibraryKind kind, std::vector<Entry> entries);
+    void setTransferProgress(std::int64_t done, std::int64_t total);
     // Runs `work` on the main thread, unless this feature has gone by then.
     void toMain(std::function<void(LibraryFeature&)> work);
     void uploadDocument(const QString& path);
@@ -126,6 +130,7 @@ private:
     std::atomic<bool> cancelUpload_{false};
     std::int64_t transferDone_ = 0;
     std::int64_t transferTotal_ = 0;
+    std::chrono::steady_clock::time_point transferStarted_;
     LibraryTransfers transfers_;
 };
 

@@ -188,8 +188,9 @@ void LibraryWindow::refreshUpload() {
         pages_->setCurrentWidget(table_);
     }
     const std::int64_t total = feature_.transferTotal();
-    bytes_->setVisible(total > 0);
-    if (total > 0) {
+    const bool show = feature_.transferIsLong();
+    bytes_->setVisible(show);
+    if (show) {
         // Kilobytes keep large files inside the bar's int range.
         bytes_->setRange(0, static_cast<int>(total / 1024 + 1));
         bytes_->setValue(static_cast<int>(feature_.transferDone() / 1024));

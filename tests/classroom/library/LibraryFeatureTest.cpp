@@ -205,6 +205,16 @@ TEST_F(LibraryFeatureTest, ListsFillOpenedWindowsOnly) {
     EXPECT_EQ(VCTools::readStringIntSize(in), "weeks");
 }
 
+TEST_F(LibraryFeatureTest, ALongListStaysWhole) {
+    library.acFileLibrary();
+    std::vector<TFileInfo> many(20000);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i].FileName = "file" + std::to_string(i) + ".txt";
+    library.Safe_LoadSharedDocs(many);
+    EXPECT_EQ(library.window(LibraryKind::Documents)->table()->rowCount(), 20000);
+    library.acLaunchResource(LibraryKind::Documents, 20000);  // one past the end: nothing happens
+    EXPECT_EQ(library.runningTransfers(), 0u);
+}
+
 TEST_F(LibraryFeatureTest, AttendeesSeeNoDeleteAndDeletionAsksFirst) {
     library.acFileLibrary();
     std::vector<TFileInfo> docs(1);

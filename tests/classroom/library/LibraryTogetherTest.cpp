@@ -16,6 +16,7 @@
 #include "classroom/ClassroomViewController.h"
 #include "classroom/library/LibraryDesktop.h"
 #include "classroom/library/LibraryFeature.h"
+#include "classroom/library/LibraryWindow.h"
 #include "classroom/library/PresentationSlides.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/MenuRules.h"
@@ -123,6 +124,8 @@ TEST_F(LibraryTogether, APresentationGoesUpAndIsPagedThroughOnBoth) {
     const TFileInfo1& listed = student.library().entries(LibraryKind::Presentations)[0].info;
     EXPECT_EQ(listed.FileName, "lesson.pdf");
     EXPECT_EQ(listed.CustomData, 3);
+    student.library().window(LibraryKind::Presentations)->grab().save(
+        QDir::temp().filePath(QStringLiteral("veltrin-library-window.png")));
 
     teacher.library().acLaunchResource(LibraryKind::Presentations, 0);
     ASSERT_TRUE(showsSlide(teacher, "   Page 1 of lesson.pdf"));
