@@ -45,6 +45,8 @@ void LibraryTransfers::stopAll() {
         threads.swap(threads_);
     }
     for (auto& r : threads) r.thread.join();
+    // Every task has seen the stop by now; a classroom that is used again may transfer again.
+    stopping_ = false;
 }
 
 std::size_t LibraryTransfers::threadCount() const {

@@ -27,7 +27,8 @@ public:
     // Any thread: a connection that stopAll() must cancel while it is in use.
     void attach(FileTransferConnection* connection);
     void detach(FileTransferConnection* connection);
-    // Cancels what runs and joins every thread; afterwards attach() cancels at once.
+    // Cancels what runs and joins every thread. While it runs, attach() cancels at once and start()
+    // starts nothing.
     void stopAll();
     bool stopping() const { return stopping_; }
     // Transfers still running.
