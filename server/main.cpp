@@ -32,7 +32,8 @@ struct Options {
     std::fputs(
         "usage: classroom-server [--listen HOST:PORT]... [--rooms FILE] [--trace] [--no-control]\n"
         "                        [--max-frame BYTES] [--max-queue BYTES]\n"
-        "                        [--handshake-timeout SECONDS] [--idle-timeout SECONDS]\n",
+        "                        [--handshake-timeout SECONDS] [--idle-timeout SECONDS]\n"
+        "                        [--library DIR] [--max-upload BYTES]\n",
         stderr);
     std::exit(2);
 }
@@ -69,6 +70,10 @@ Options parseArgs(int argc, char** argv) {
             o.server.handshakeTimeout = std::chrono::seconds(number(value(), "--handshake-timeout"));
         } else if (a == "--idle-timeout") {
             o.server.idleTimeout = std::chrono::seconds(number(value(), "--idle-timeout"));
+        } else if (a == "--library") {
+            o.server.libraryDir = value();
+        } else if (a == "--max-upload") {
+            o.server.maxUpload = number(value(), "--max-upload");
         } else if (a == "--help" || a == "-h") {
             usage(nullptr);
         } else {

@@ -48,6 +48,10 @@ void Client::expectFrames(const HandlerRegistry& registry) {
     assembler_.expectFrames();
 }
 
+void Client::expectStream(StreamHandler handler) {
+    streamHandler_ = std::move(handler);
+}
+
 void Client::readMore() {
     if (reading_ || closed_ || stopReading_) return;
     reading_ = true;
@@ -69,6 +73,12 @@ void Client::onRead(const asio::error_code& ec, std::size_t n) {
         readMore();  // a closing connection only drains what the peer still sends
         return;
     }
+    if (streamHandler_) {
+        auto handler = streamHandler_;  // the handler may replace itself or close the connection
+        handler(*this, std::span<const std::uint8_t>(readBuffer_.data(), n));
+        readMore();
+        return;
+    }
     assembler_.feed(std::span<const std::uint8_t>(readBuffer_.data(), n));
     process();
     // Bytes that nothing is expecting yet (a peer racing ahead of a handshake step) are bounded
@@ -83,6 +93,13 @@ void Client::onRead(const asio::error_code& ec, std::size_t n) {
 
 void Client::process() {
     while (!closed_ && !stopReading_) {
+        if (streamHandler_) {
+            // What arrived with the step that switched to streaming belongs to the stream.
+            const Bytes rest = assembler_.takePending();
+            auto handler = streamHandler_;
+            if (!rest.empty()) handler(*this, rest);
+            return;
+        }
         switch (assembler_.next()) {
             case FrameAssembler::Status::NeedMore:
                 return;
@@ -152,6 +169,7 @@ void Client::onWrite(const asio::error_code& ec) {
     for (const auto& b : inflight_) queuedBytes_ -= b->size();
     inflight_.clear();
     if (closed_) return;
+    if (streamHandler_) lastActivity_ = Clock::now();  // a long answer being taken is not silence
     if (ec) {
         close("write failed: " + ec.message());
         return;
@@ -160,6 +178,9 @@ void Client::onWrite(const asio::error_code& ec) {
         writeMore();
     } else if (flushThenClose_) {
         beginLinger();
+    } else if (drained_) {
+        auto fn = drained_;
+        fn();
     }
 }
 
@@ -193,12 +214,16 @@ void Client::close(const std::string& reason) {
     socket_.close(ignored);
     timer_.cancel();
     queue_.clear();
+    // Handlers may hold the last reference to state that refers back to this connection.
+    streamHandler_ = nullptr;
+    drained_ = nullptr;
     server_.clientClosed(*this, reason);
 }
 
 Client::Clock::time_point Client::deadline() const {
     const auto& o = server_.options();
     if (lingering_) return lingerStarted_ + o.lingerTime;
+    if (streamHandler_) return lastActivity_ + o.handshakeTimeout;
     if (!assembler_.expectingFrames() || !loggedOn()) return started_ + o.handshakeTimeout;
     if (o.idleTimeout.count() <= 0) return Clock::time_point::max();
     return lastActivity_ + o.idleTimeout;

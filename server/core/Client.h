@@ -43,6 +43,7 @@ struct SessionState {
 class Client : public std::enable_shared_from_this<Client> {
 public:
     using BlockHandler = std::function<void(Client&, std::span<const std::uint8_t>)>;
+    using StreamHandler = std::function<void(Client&, std::span<const std::uint8_t>)>;
 
     Client(Server& server, asio::ip::tcp::socket socket, std::uint64_t serial);
     Client(const Client&) = delete;
@@ -54,6 +55,12 @@ public:
     // dispatched through `registry` (which must outlive the connection).
     void expectBlock(std::size_t size, BlockHandler handler);
     void expectFrames(const HandlerRegistry& registry);
+    // Every byte from now on, as it arrives, for channels that cut their own frames (file
+    // transfers too big to hold). Silence longer than the handshake time-out ends the connection.
+    void expectStream(StreamHandler handler);
+    // Runs `fn` once whenever everything queued has been written, so that a long answer can be
+    // queued a piece at a time instead of all at once. An empty function stops it.
+    void onDrained(std::function<void()> fn) { drained_ = std::move(fn); }
 
     // Queues bytes (whole frames) for writing; the shared form lets a relay queue one copy for
     // many receivers.
@@ -109,6 +116,8 @@ private:
 
     FrameAssembler assembler_;
     BlockHandler blockHandler_;
+    StreamHandler streamHandler_;
+    std::function<void()> drained_;
     const HandlerRegistry* registry_ = nullptr;
     std::vector<std::uint8_t> readBuffer_;
     bool reading_ = false;

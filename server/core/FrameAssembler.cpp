@@ -26,6 +26,16 @@ void FrameAssembler::feed(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
+Bytes FrameAssembler::takePending() {
+    Bytes rest(buffer_.begin() + static_cast<std::ptrdiff_t>(readPos_), buffer_.end());
+    buffer_.clear();
+    readPos_ = 0;
+    mode_ = Mode::Idle;
+    block_ = {};
+    payload_ = {};
+    return rest;
+}
+
 FrameAssembler::Status FrameAssembler::next() {
     block_ = {};
     payload_ = {};

@@ -38,6 +38,9 @@ public:
 
     // Bytes received but not yet handed out.
     std::size_t pending() const { return buffer_.size() - readPos_; }
+    // Hands out the bytes received but not cut yet, for a connection that stops being cut into
+    // pieces (see Client::expectStream).
+    Bytes takePending();
 
 private:
     enum class Mode { Block, Frames, Idle };

@@ -34,6 +34,11 @@ struct ServerOptions {
     std::chrono::milliseconds idleTimeout{180000};
     // How long a closing connection keeps reading so that its last frames reach the peer.
     std::chrono::milliseconds lingerTime{3000};
+    // Where the rooms' libraries keep their files; empty: a private folder made at start and
+    // removed at the end.
+    std::string libraryDir;
+    // Uploads announcing more than this are refused before any of their bytes are read.
+    std::uint64_t maxUpload = 256u << 20;
 };
 
 struct StatsSnapshot {

@@ -42,6 +42,8 @@ void installFeatures(Server& server) {
     installVideoFeature(server);
     installWhiteboardFeature(server);
     installScreenShareFeature(server);
+    installFileTransferFeature(server);
+    installLibraryFeature(server);  // after the board set: serves the slide launches it refuses
 }
 
 }  // namespace veltrin::server

@@ -40,6 +40,11 @@ void installAudioFeature(Server& server);
 // The video channel: publishers announce a format and send frames, kept back to the last key
 // frame; viewers ask for that format and then for one frame at a time.
 void installVideoFeature(Server& server);
+// The file channel: uploads into a room's library and downloads from it, streamed to and from disk.
+void installFileTransferFeature(Server& server);
+// The rooms' libraries on the main channel: lists, web links, deletions, document launches, and
+// slides launched onto boards.
+void installLibraryFeature(Server& server);
 // Paint objects, reorders and the pointer relayed to the room, with every board's objects kept.
 void installWhiteboardFeature(Server& server);
 // Screen sharing: one share per room, its frames, remote control and moderators' share requests;

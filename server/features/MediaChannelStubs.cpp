@@ -7,7 +7,7 @@
 namespace veltrin::server {
 
 void installMediaChannelStubs(Server& server) {
-    for (const std::int32_t channel : {selector::Audio, selector::FileTransfer}) {
+    for (const std::int32_t channel : {selector::Audio}) {
         server.onSelector(channel, [channel](Server&, Client& client) {
             logf("channel %d not served yet; closing connection %llu", channel,
                  static_cast<unsigned long long>(client.serial()));

@@ -22,6 +22,11 @@
 #include "classroom/chat/TextChat.h"
 #include "classroom/participants/ParticipantActions.h"
 #include "classroom/participants/ParticipantListView.h"
+#include "classroom/library/LibraryDesktop.h"
+#include "classroom/library/LibraryFeature.h"
+#include "classroom/library/LibraryMarshaller.h"
+#include "classroom/library/PresentationBar.h"
+#include "classroom/library/PresentationSlides.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
 #include "classroom/screenshare/ScreenShareFeature.h"
@@ -30,6 +35,7 @@
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "classroom/whiteboard/WhiteboardMarshaller.h"
 #include "core/DefaultFlags.h"
+#include "whiteboard/boards/BoardPdfExport.h"
 #include "core/MenuRules.h"
 #include "core/Resources.h"
 #include "core/SessionParameters.h"
@@ -82,9 +88,28 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
         menu.localSharing = screenShare_->localSharing();
         return menu;
     });
+
+    libraryDesktop_ = std::make_unique<DesktopLibrary>(&view);
+    slides_ = std::make_unique<PresentationSlides>(context_, [this] { return &whiteboard_->boards().list(); });
+    whiteboard_->setBarBelowCanvas(new PresentationBar(*slides_));
+    library_ = std::make_unique<LibraryFeature>(context_, *libraryDesktop_, *slides_, &view);
+    // The web links come from and go to the guided browser.
+    library_->setBrowser([this] { return browser_->addressText(); },
+                         [this](const QString& address) {
+                             views_.setView(ClassroomPage::WebBrowser);
+                             browser_->InitiateNavigationToUrl(address, true);
+                         });
+    browser_->panel(&view)->setWebLinksOpener([this] { library_->acWebViewLibrary(); });
+}
+
+void ClassroomFeatures::setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop) {
+    library_->setDesktop(*desktop);
+    libraryDesktop_ = std::move(desktop);
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    library_.reset();
+    slides_.reset();
     screenShare_.reset();
     shareWindow_.reset();
     sidePanel_->setVideoWatcher({});
@@ -119,6 +144,9 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.addDecoders(installBrowserDecoders);
     links.link<ScreenShareMarshaller>(*screenShare_);
     links.addDecoders(installScreenShareDecoders);
+    links.link<LibraryMarshaller>(*library_);
+    links.addDecoders(installLibraryDecoders);
+    library_->setGate(links.gate());
 }
 
 // ---- with the session
@@ -127,6 +155,8 @@ void ClassroomFeatures::resetForJoin() {
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
     whiteboard_->resetForJoin(context_.ownUid());
     screenShare_->resetForJoin();
+    library_->resetForJoin();
+    slides_->reset();
     // Read-only until the permissions are known.
     whiteboard_->applyControls(true, false);
     browser_->resetForJoin();
@@ -146,6 +176,7 @@ void ClassroomFeatures::end() {
     polls_->closeAll();
     breakout_->closeWindow();
     browser_->acCloseWelcomeScreen();
+    library_->end();
     sidePanel_->hideNotes();
     sidePanel_->resetForJoin(context_.ownUid(), context_.ownUserType(), context_.isPlayback());
 }
@@ -168,6 +199,7 @@ void ClassroomFeatures::applyMyControls() {
     if (BrowserPanel* panel = browser_->panel(view_)) panel->setControlsEnabled(st.browserControlsEnabled);
     whiteboard_->applyControls(st.canvasReadOnly, st.whiteboardToolBarVisible);
     sidePanel_->setNotesAccessVisible(st.notesAccessVisible);
+    slides_->refresh();
     if (!view_ || in.playback) return;
     using C = ClassroomControl;
     view_->setControlVisible(C::ClearMotions, st.clearMotionsVisible);
@@ -246,6 +278,10 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
         return true;
     case MenuTag::AudioTest:
         audio_->acAudioTest();
+        return true;
+    case MenuTag::UploadBoardToPresentations:
+        library_->StoreCurrentBoardToPresentations(
+            wb::BoardPdfExport::renderPage(whiteboard_->boards().board(), whiteboard_->boards().objects()));
         return true;
     case MenuTag::ReconnectAudio:
         audio_->reconnectAudio();
@@ -330,6 +366,12 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::ScreenShare:
         if (context_.isLive()) screenShare_->acAppShare();
+        return true;
+    case ClassroomControl::FileLibrary:
+        library_->acFileLibrary();
+        return true;
+    case ClassroomControl::Presentations:
+        library_->acPresentations();
         return true;
     default:
         // The tools of features this build does not have.

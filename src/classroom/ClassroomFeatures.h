@@ -17,6 +17,9 @@ class ClassroomViews;
 class FeatureLinks;
 class ScreenShareFeature;
 class ScreenShareWindow;
+class LibraryDesktop;
+class LibraryFeature;
+class PresentationSlides;
 class SessionContext;
 class WhiteboardFeature;
 
@@ -48,6 +51,10 @@ public:
     BrowserFeature& browser() { return *browser_; }
     ScreenShareFeature& screenShare() { return *screenShare_; }
     ScreenShareWindow& screenShareWindow() { return *shareWindow_; }
+    LibraryFeature& library() { return *library_; }
+    PresentationSlides& slides() { return *slides_; }
+    // Tests replace the file dialogs and the desktop's default applications.
+    void setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop);
 
     // ---- with the session
     // Every (re)join: nothing of an earlier join survives.
@@ -114,6 +121,9 @@ private:
     std::unique_ptr<BrowserFeature> browser_;
     std::unique_ptr<ScreenShareWindow> shareWindow_;
     std::unique_ptr<ScreenShareFeature> screenShare_;
+    std::unique_ptr<LibraryDesktop> libraryDesktop_;
+    std::unique_ptr<PresentationSlides> slides_;
+    std::unique_ptr<LibraryFeature> library_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

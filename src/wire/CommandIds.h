@@ -123,6 +123,12 @@ inline constexpr Id AudioBlockOut = 9;
 inline constexpr Id AudioBlockIn = 27;
 inline constexpr Id AudioKeepAlive = 100;
 
+// ---- file channel: an upload's command says what the file is; downloads ask with 19
+inline constexpr Id UploadDocument = 16;
+inline constexpr Id DownloadFile = 19;
+inline constexpr Id UploadPresentation = 50;  // the summary entry of a slide presentation
+inline constexpr Id UploadSlide = 51;
+
 // ---- video channel
 inline constexpr Id VideoLogOn = 106;
 inline constexpr Id VideoPublish = 109;       // send mode: the own format

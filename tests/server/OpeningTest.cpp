@@ -141,7 +141,7 @@ TEST_F(LogOnTest, ClientSideLogOnReadsTheAnswer) {
 }
 
 TEST_F(LogOnTest, OtherChannelsAndUnknownSelectorsAreClosed) {
-    for (const std::int32_t channel : {selector::FileTransfer, 0, 249, -1, 0x7FFFFFFF}) {
+    for (const std::int32_t channel : {0, 249, -1, 0x7FFFFFFF}) {
         SCOPED_TRACE(channel);
         RawClient raw;
         ASSERT_TRUE(raw.connect("127.0.0.1", server_.port()));

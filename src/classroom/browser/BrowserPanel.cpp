@@ -33,6 +33,9 @@ BrowserPanel::BrowserPanel(BrowserFeature& feature, QWidget* parent)
     blank_ = toolButton(QStringLiteral("□"), tr("Blank page"), this);
     disclosure_ = toolButton(QStringLiteral("▾"), tr("History"), this);
     disclosure_->setObjectName(QStringLiteral("webViewDisclosure"));
+    links_ = toolButton(tr("Web links"), tr("Web links"), this);
+    links_->setObjectName(QStringLiteral("webLinks"));
+    links_->setVisible(false);
     combo_->setObjectName(QStringLiteral("webViewCombo"));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
@@ -44,12 +47,16 @@ BrowserPanel::BrowserPanel(BrowserFeature& feature, QWidget* parent)
     connect(reload_, &QToolButton::clicked, this, [this] { feature_.acWebViewReload(); });
     connect(blank_, &QToolButton::clicked, this, [this] { feature_.acWebViewBlank(); });
     connect(disclosure_, &QToolButton::clicked, this, [this] { feature_.acWebViewDisclosure(); });
+    connect(links_, &QToolButton::clicked, this, [this] {
+        if (openLinks_) openLinks_();
+    });
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(4, 4, 4, 4);
     for (QToolButton* b : {back_, forward_, reload_, blank_}) bar->addWidget(b);
     bar->addWidget(combo_, 1);
     bar->addWidget(disclosure_);
+    bar->addWidget(links_);
     holderLayout_ = new QVBoxLayout(holder_);
     holderLayout_->setContentsMargins(0, 0, 0, 0);
     auto* empty = new QLabel(tr("Guided web browser"), holder_);
@@ -61,6 +68,11 @@ BrowserPanel::BrowserPanel(BrowserFeature& feature, QWidget* parent)
     layout->setSpacing(0);
     layout->addLayout(bar);
     layout->addWidget(holder_, 1);
+}
+
+void BrowserPanel::setWebLinksOpener(std::function<void()> open) {
+    openLinks_ = std::move(open);
+    links_->setVisible(openLinks_ != nullptr);
 }
 
 void BrowserPanel::setAddressText(const QString& text) { combo_->setEditText(text); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QCheckBox;
@@ -22,6 +24,9 @@ public:
 
     QComboBox* webViewCombo() const { return combo_; }
     QToolButton* webViewDisclosure() const { return disclosure_; }
+    // Opens the room's web links (the library's window), where the classroom has one.
+    void setWebLinksOpener(std::function<void()> open);
+    QToolButton* webLinksButton() const { return links_; }
     void setAddressText(const QString& text);
     QString addressText() const;
     // Where the web view goes.
@@ -37,6 +42,8 @@ private:
     QToolButton* reload_;
     QToolButton* blank_;
     QToolButton* disclosure_;
+    QToolButton* links_;
+    std::function<void()> openLinks_;
     QWidget* holder_;
     QVBoxLayout* holderLayout_;
 };

@@ -54,6 +54,16 @@ WhiteboardFeature::~WhiteboardFeature() {
     delete screenshotPanel_.data();
 }
 
+void WhiteboardFeature::setBarBelowCanvas(QWidget* bar) {
+    barBelowCanvas_ = bar;
+    if (holder_) {
+        static_cast<QGridLayout*>(holder_->layout())->addWidget(bar, 2, 0, 1, 2);
+    } else if (bar->parentWidget() == nullptr) {
+        bar->setParent(&view_);  // owned until the canvas's holder takes it
+        bar->hide();
+    }
+}
+
 void WhiteboardFeature::createCanvas() {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("whiteboardCanvasHolder"));
@@ -68,6 +78,7 @@ void WhiteboardFeature::createCanvas() {
     layout->addWidget(canvas_, 1, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(1, 1);
+    if (barBelowCanvas_) layout->addWidget(barBelowCanvas_, 2, 0, 1, 2);
     holder_ = holder;
     canvas_->interaction().setDelegate(this);
     canvas_->interaction().setObjectList(boards_->objectList());

@@ -57,6 +57,9 @@ public:
     // Read-only canvas and tool bar visibility as the permissions decide them.
     void applyControls(bool canvasReadOnly, bool toolBarVisible);
 
+    // A bar shown below the canvas (the presentation bar); the canvas's holder takes it over.
+    void setBarBelowCanvas(QWidget* bar);
+
     wb::TActivePaintBox* canvas() const { return canvas_; }
     wb::WhiteboardToolBar* toolBar() const { return toolBar_; }
     BoardControlsBar* controls() const { return controls_; }
@@ -172,6 +175,7 @@ private:
     DefaultFlags& settings_;
     ClassroomView& view_;
     QPointer<QWidget> holder_;
+    QPointer<QWidget> barBelowCanvas_;
     QPointer<wb::TActivePaintBox> canvas_;
     QPointer<wb::WhiteboardToolBar> toolBar_;
     QPointer<QMenu> lastMenu_;
