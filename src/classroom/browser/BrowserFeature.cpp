@@ -199,6 +199,13 @@ void BrowserFeature::NavigateWelcomePage(const QUrl& address) {
     if (!welcomeView_) {
         welcomeView_ = factory_(welcome_->viewHolder());
         welcomeView_->setNavigationPolicy([](const QUrl& url, NavigationKind, bool) { return isFollowableUrl(url); });
+        // A welcome or tips page that cannot be reached (no network, the site down) would only show
+        // an error page over the classroom: the panel goes away instead.
+        welcomeView_->setLoadFinished([this](bool ok) {
+            if (ok || !welcome_ || !welcome_->isVisible()) return;
+            logLine("welcome page not reachable; its panel is closed");
+            welcome_->hide();
+        });
         welcome_->showWebView(welcomeView_->widget());
     }
     // Its final size first, so that it is centred as it will be shown.

@@ -29,6 +29,8 @@ public:
     virtual void reload() = 0;
     virtual QUrl url() const = 0;
     virtual void setNavigationPolicy(NavigationPolicy policy) = 0;
+    // Told when a page has finished loading, and whether it could be shown.
+    virtual void setLoadFinished(std::function<void(bool ok)> finished) = 0;
 };
 
 // Makes a web view inside `parent`. The web engine is started only by the first call.

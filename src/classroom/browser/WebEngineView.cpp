@@ -70,8 +70,9 @@ public:
         page_ = new GuardedPage(view_);
         view_->setPage(page_);
         view_->setContextMenuPolicy(Qt::NoContextMenu);
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [view = view_.data()](bool ok) {
+        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this, view = view_.data()](bool ok) {
             logf("web page loaded: %s (%s)", qPrintable(view->url().toString(QUrl::FullyEncoded).left(300)), ok ? "ok" : "failed");
+            if (finished_) finished_(ok);
         });
         QObject::connect(page_->profile(), &QWebEngineProfile::downloadRequested, view_,
                          [](QWebEngineDownloadRequest* download) {
@@ -88,10 +89,12 @@ public:
     void back() override { view_->back(); }
     void forward() override { view_->forward(); }
     void reload() override { view_->reload(); }
+    void setLoadFinished(std::function<void(bool ok)> finished) override { finished_ = std::move(finished); }
     QUrl url() const override { return view_->url(); }
     void setNavigationPolicy(NavigationPolicy policy) override { page_->policy = std::move(policy); }
 
 private:
+    std::function<void(bool)> finished_;
     QPointer<QWebEngineView> view_;
     GuardedPage* page_;
 };

@@ -34,6 +34,10 @@ public:
     void reload() override { log_.push_back(QStringLiteral("<reload>")); }
     QUrl url() const override { return current_; }
     void setNavigationPolicy(NavigationPolicy policy) override { policy_ = std::move(policy); }
+    void setLoadFinished(std::function<void(bool ok)> finished) override { finished_ = std::move(finished); }
+    void finishLoad(bool ok) {
+        if (finished_) finished_(ok);
+    }
     // The page itself navigates (a click, a redirect …): answers whether it was allowed.
     bool navigate(const QString& url, NavigationKind kind) { return policy_(QUrl(url), kind, true); }
 
@@ -42,6 +46,7 @@ private:
     QWidget widget_;
     QUrl current_;
     NavigationPolicy policy_;
+    std::function<void(bool)> finished_;
 };
 
 struct BrowserFixture : RoomsFixture {
@@ -287,6 +292,13 @@ TEST(WelcomePanel, TipsForModeratorsOnceWhenTheRoomHasNoWelcomePage) {
     EXPECT_EQ(panel->pos(), QPoint((1000 - panel->width()) / 2, (700 - panel->height()) / 2) + f.window.geometry().topLeft()) << panel->width() << "x" << panel->height() << " " << f.window.geometry().x() << "," << f.window.geometry().y();
     panel->cbShowWelcomeTips()->click();
     EXPECT_FALSE(f.shell.settings.defShowModeratorTips());
+    // A tips page that cannot be reached takes its panel away rather than show an error page.
+    auto* welcomeView = static_cast<FakeWebView*>(f.browser.welcomeWebView());
+    welcomeView->finishLoad(true);
+    EXPECT_TRUE(panel->isVisible());
+    welcomeView->finishLoad(false);
+    EXPECT_FALSE(panel->isVisible());
+    panel->show();
     f.browser.acCloseWelcomeScreen();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(f.welcomeLoads.back(), "about:blank");
