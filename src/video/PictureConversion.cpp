@@ -30,4 +30,21 @@ void BottomUpBgrToTopDownRgb32(const std::uint8_t* bgr, int width, int height, s
     }
 }
 
+void ScaleBgrNearest(const std::uint8_t* bgr, int sw, int sh, std::vector<std::uint8_t>& out, int dw, int dh) {
+    out.clear();
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    out.resize(static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 3);
+    for (int y = 0; y < dh; ++y) {
+        const std::size_t sy = static_cast<std::size_t>(y) * static_cast<std::size_t>(sh) / static_cast<std::size_t>(dh);
+        const std::uint8_t* row = bgr + sy * static_cast<std::size_t>(sw) * 3;
+        std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(dw) * 3;
+        for (int x = 0; x < dw; ++x) {
+            const std::size_t sx = static_cast<std::size_t>(x) * static_cast<std::size_t>(sw) / static_cast<std::size_t>(dw);
+            to[x * 3] = row[sx * 3];
+            to[x * 3 + 1] = row[sx * 3 + 1];
+            to[x * 3 + 2] = row[sx * 3 + 2];
+        }
+    }
+}
+
 }  // namespace veltrin::video

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace veltrin::video {
 
@@ -16,5 +17,10 @@ std::size_t Convert32bitTo24bit(const std::uint8_t* data32, std::size_t len32, s
 // A bottom-up 24-bit BGR picture as top-down 32-bit pixels 0xAARRGGBB (alpha 255), the form
 // QImage::Format_RGB32 takes. `out` holds width × height pixels.
 void BottomUpBgrToTopDownRgb32(const std::uint8_t* bgr, int width, int height, std::uint32_t* out);
+
+// A 24-bit picture of sw × sh pixels resized to dw × dh by picking the nearest pixel, rows kept in
+// their order (a bottom-up picture stays bottom-up). `out` becomes dw × dh × 3 bytes; nothing is
+// written for an empty size on either side.
+void ScaleBgrNearest(const std::uint8_t* bgr, int sw, int sh, std::vector<std::uint8_t>& out, int dw, int dh);
 
 }  // namespace veltrin::video

@@ -5,6 +5,7 @@
 
 #include "platform/ThreadName.h"
 #include "video/H264Decoder.h"
+#include "video/PictureConversion.h"
 #include "video/H264Encoder.h"
 #include "wire/CommandIds.h"
 #include "wire/Handshake.h"
@@ -267,14 +268,21 @@ void VideoConnector::writerThreadProc() {
     TFramePacket fp;
     std::uint32_t counter = 0;
     std::vector<std::uint8_t> picture;
+    std::vector<std::uint8_t> shown;
     const auto interval = std::chrono::milliseconds(1000 / frameRate_);
     auto next = std::chrono::steady_clock::now();
     while (cameraStarted && !stopped(videoWriterTerminated_)) {
         int w = 0, h = 0;
         const std::size_t length = camera->GrabFrame(picture, w, h);
         if (length > 0) {
-            // The own window shows the picture at the size it is sent.
-            if (w == frameWidth_ && h == frameHeight_) frames_->setVideoFrame({picture.data(), length});
+            // The own window shows the picture at the size it is sent (the encoder scales a camera
+            // that delivers another size in the same way).
+            if (w == frameWidth_ && h == frameHeight_) {
+                frames_->setVideoFrame({picture.data(), length});
+            } else {
+                ScaleBgrNearest(picture.data(), w, h, shown, frameWidth_, frameHeight_);
+                if (!shown.empty()) frames_->setVideoFrame({shown.data(), shown.size()});
+            }
             const H264Encoder::Packet packet = encoder->encode({picture.data(), length}, w, h);
             if (!packet.data.empty()) {
                 fp.FrameNo = counter;

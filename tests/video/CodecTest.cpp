@@ -194,3 +194,30 @@ TEST(H264Codec, RefusesImpossibleSizesAndSurvivesGarbage) {
 
 }  // namespace
 }  // namespace veltrin::video
+
+namespace veltrin::video {
+namespace {
+
+// A camera delivering another size than asked: the own window's picture is resized by nearest
+// pixel, rows kept in order (bottom-up stays bottom-up).
+TEST(ScaleBgrNearest, ResizesKeepingRowOrderAndRefusesEmptySizes) {
+    // 2 x 2: bottom row red, blue; top row green, white (bottom-up BGR).
+    const std::vector<std::uint8_t> small{0, 0, 255, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+    std::vector<std::uint8_t> big;
+    ScaleBgrNearest(small.data(), 2, 2, big, 4, 4);
+    ASSERT_EQ(big.size(), 4u * 4u * 3u);
+    auto pixel = [&](int x, int y) { return std::vector<std::uint8_t>(big.begin() + (y * 4 + x) * 3, big.begin() + (y * 4 + x) * 3 + 3); };
+    EXPECT_EQ(pixel(0, 0), (std::vector<std::uint8_t>{0, 0, 255}));
+    EXPECT_EQ(pixel(3, 1), (std::vector<std::uint8_t>{255, 0, 0}));
+    EXPECT_EQ(pixel(1, 2), (std::vector<std::uint8_t>{0, 255, 0}));
+    EXPECT_EQ(pixel(3, 3), (std::vector<std::uint8_t>{255, 255, 255}));
+
+    std::vector<std::uint8_t> one;
+    ScaleBgrNearest(big.data(), 4, 4, one, 1, 1);
+    EXPECT_EQ(one, (std::vector<std::uint8_t>{0, 0, 255}));
+    ScaleBgrNearest(big.data(), 4, 4, one, 0, 3);
+    EXPECT_TRUE(one.empty());
+}
+
+}  // namespace
+}  // namespace veltrin::video

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -198,10 +199,17 @@ TEST_F(LibraryTogether, TheCurrentBoardIsStoredAsAOneSlidePresentation) {
     ASSERT_TRUE(waitUntil([&] { return teacher.board().boards().board().BoardLoaded; }));
     ASSERT_TRUE(teacher.controller->features().performMenuCommand(MenuTag::UploadBoardToPresentations));
     student.library().acPresentations();
+    // The upload takes its own connection: the list is asked for again now and then until it shows,
+    // each answer given time to arrive before the next request empties the list again.
+    QElapsedTimer sinceReload;
+    sinceReload.start();
     ASSERT_TRUE(waitUntil([&] {
-        student.library().acReload(LibraryKind::Presentations);
-        QCoreApplication::processEvents();
-        return student.library().entries(LibraryKind::Presentations).size() == 1;
+        if (student.library().entries(LibraryKind::Presentations).size() == 1) return true;
+        if (sinceReload.elapsed() > 300) {
+            student.library().acReload(LibraryKind::Presentations);
+            sinceReload.restart();
+        }
+        return false;
     }));
     const TFileInfo1& stored = student.library().entries(LibraryKind::Presentations)[0].info;
     EXPECT_EQ(stored.GroupName, "Stored Whiteboards");
