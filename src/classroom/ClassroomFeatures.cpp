@@ -100,6 +100,15 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
                              browser_->InitiateNavigationToUrl(address, true);
                          });
     browser_->panel(&view)->setWebLinksOpener([this] { library_->acWebViewLibrary(); });
+    // The board controls' Store button does what the menu's upload-to-presentations item does.
+    whiteboard_->setStoreBoardAction([this] { storeCurrentBoard(); });
+    // A launched slide starts a new round of content-done marks.
+    slides_->setMarksClearer([this] { sidePanel_->participants().clearGreenTics(); });
+}
+
+void ClassroomFeatures::storeCurrentBoard() {
+    library_->StoreCurrentBoardToPresentations(
+        wb::BoardPdfExport::renderPage(whiteboard_->boards().board(), whiteboard_->boards().objects()));
 }
 
 void ClassroomFeatures::setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop) {
@@ -280,8 +289,7 @@ bool ClassroomFeatures::performMenuCommand(int tag) {
         audio_->acAudioTest();
         return true;
     case MenuTag::UploadBoardToPresentations:
-        library_->StoreCurrentBoardToPresentations(
-            wb::BoardPdfExport::renderPage(whiteboard_->boards().board(), whiteboard_->boards().objects()));
+        storeCurrentBoard();
         return true;
     case MenuTag::ReconnectAudio:
         audio_->reconnectAudio();

@@ -82,6 +82,8 @@ private:
     bool shareThrough(ClassroomControl control);
     // The "Tool not allowed." toast; answers false.
     bool toolNotAllowed();
+    // The shown board as a one-slide presentation (the menu's item and the board controls' Store).
+    void storeCurrentBoard();
 
     // AudioFeatureHost
     OutgoingCommands* audioCommands() override;

@@ -31,6 +31,8 @@ void PresentationSlides::ShowPresentatoinBar(const Presentation& presentation) {
 }
 
 void PresentationSlides::LaunchSlide(const Presentation& presentation, std::int32_t slideNo) {
+    // Who has seen the new slide is counted afresh.
+    if (clearMarks_) clearMarks_();
     const std::int32_t count = presentation.CustomData;
     std::int32_t used = slideNo;
     if (slideNo <= 0) {

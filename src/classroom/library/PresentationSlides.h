@@ -38,6 +38,9 @@ public:
     // "%@\Slide_%d.jpg".
     static std::string slidePath(const std::string& folder, std::int32_t slideNo);
 
+    // Clears the participants' content-done marks; called as a slide is launched.
+    void setMarksClearer(std::function<void()> clear) { clearMarks_ = std::move(clear); }
+
     void ShowPresentatoinBar(const Presentation& presentation);
     void LaunchSlide(const Presentation& presentation, std::int32_t slideNo);
     std::int32_t BoardIndexByPageName(const std::string& pageName) const;
@@ -72,6 +75,7 @@ private:
     QStringList pages_;
     int selectedPage_ = -1;
     QString label_;
+    std::function<void()> clearMarks_;
 };
 
 }  // namespace veltrin

@@ -53,6 +53,7 @@ BoardControlsBar::BoardControlsBar(QWidget* parent)
     removeMarkup_ = addButton(tr("Erase"), tr("Remove markup and objects"));
     removeBoard_ = addButton(tr("Remove"), tr("Remove this whiteboard"));
     exportAll_ = addButton(tr("PDF"), tr("Export all whiteboards to PDF"));
+    storeBoard_ = addButton(tr("Store"), tr("Store this whiteboard in the presentations"));
 
     connect(selector_, &QComboBox::activated, this, [this](int position) {
         if (!filling_) emit boardChosen(selector_->itemData(position).toInt());
@@ -66,6 +67,7 @@ BoardControlsBar::BoardControlsBar(QWidget* parent)
     connect(removeMarkup_, &QToolButton::clicked, this, &BoardControlsBar::removeMarkupRequested);
     connect(removeBoard_, &QToolButton::clicked, this, &BoardControlsBar::removeBoardRequested);
     connect(exportAll_, &QToolButton::clicked, this, &BoardControlsBar::exportAllRequested);
+    connect(storeBoard_, &QToolButton::clicked, this, &BoardControlsBar::storeBoardRequested);
     setScaleControls(1);
     setMarkupImage(QStringLiteral("tbwb_28x28_markup.png"));
 }
@@ -115,7 +117,7 @@ void BoardControlsBar::setPlayback(bool playback) {
     for (QWidget* w :
          {static_cast<QWidget*>(markup_), static_cast<QWidget*>(rotateLeft_), static_cast<QWidget*>(rotateRight_),
           static_cast<QWidget*>(newBoard_), static_cast<QWidget*>(screenshot_), static_cast<QWidget*>(clipArt_),
-          static_cast<QWidget*>(removeMarkup_), static_cast<QWidget*>(removeBoard_)})
+          static_cast<QWidget*>(removeMarkup_), static_cast<QWidget*>(removeBoard_), static_cast<QWidget*>(storeBoard_)})
         // A widget on a tool bar shows and hides through its action.
         for (QAction* action : buttons_->actions())
             if (buttons_->widgetForAction(action) == w) action->setVisible(!playback);
@@ -124,7 +126,7 @@ void BoardControlsBar::setPlayback(bool playback) {
 
 void BoardControlsBar::setEditingAllowed(bool allowed) {
     for (QToolButton* b :
-         {newBoard_, screenshot_, clipArt_, markup_, rotateLeft_, rotateRight_, removeMarkup_, removeBoard_})
+         {newBoard_, screenshot_, clipArt_, markup_, rotateLeft_, rotateRight_, removeMarkup_, removeBoard_, storeBoard_})
         b->setEnabled(allowed);
 }
 

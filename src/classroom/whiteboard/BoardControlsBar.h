@@ -48,6 +48,7 @@ public:
     QToolButton* removeBoardButton() const { return removeBoard_; }
     QToolButton* removeMarkupButton() const { return removeMarkup_; }
     QToolButton* exportAllButton() const { return exportAll_; }
+    QToolButton* storeBoardButton() const { return storeBoard_; }
     const QString& markupImage() const { return markupImage_; }
 
 signals:
@@ -61,6 +62,8 @@ signals:
     void removeBoardRequested();
     void removeMarkupRequested();
     void exportAllRequested();
+    // Store the shown board as a one-slide presentation in the room's library.
+    void storeBoardRequested();
 
 private:
     QToolButton* addButton(const QString& text, const QString& tip);
@@ -70,6 +73,7 @@ private:
     QToolBar* buttons_;
     QToolButton* newBoard_;
     QToolButton* screenshot_;
+    QToolButton* storeBoard_;
     QToolButton* clipArt_;
     QToolButton* markup_;
     QToolButton* rotateLeft_;

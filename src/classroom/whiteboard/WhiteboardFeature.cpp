@@ -93,6 +93,9 @@ void WhiteboardFeature::createCanvas() {
     connect(controls_, &BoardControlsBar::removeBoardRequested, this, &WhiteboardFeature::wbacRemoveWhiteboard);
     connect(controls_, &BoardControlsBar::removeMarkupRequested, this, &WhiteboardFeature::wbacRemoveMarkup);
     connect(controls_, &BoardControlsBar::exportAllRequested, this, [this] { ExportAllBoardsToPDFFile(); });
+    connect(controls_, &BoardControlsBar::storeBoardRequested, this, [this] {
+        if (storeBoard_) storeBoard_();
+    });
 
     connect(toolBar_, &WhiteboardToolBar::toolTriggered, this, [this](Tool tool) {
         switch (tool) {

@@ -59,6 +59,9 @@ public:
 
     // A bar shown below the canvas (the presentation bar); the canvas's holder takes it over.
     void setBarBelowCanvas(QWidget* bar);
+    // What the board controls' Store button does (the library stores the board); without it the
+    // button does nothing.
+    void setStoreBoardAction(std::function<void()> store) { storeBoard_ = std::move(store); }
 
     wb::TActivePaintBox* canvas() const { return canvas_; }
     wb::WhiteboardToolBar* toolBar() const { return toolBar_; }
@@ -195,6 +198,7 @@ private:
     // overwrite or remove each other's board files.
     QTemporaryDir boardFolder_;
     std::unique_ptr<wb::BoardSet> boards_;
+    std::function<void()> storeBoard_;
 };
 
 }  // namespace veltrin

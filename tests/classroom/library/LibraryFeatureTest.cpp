@@ -106,7 +106,10 @@ TEST_F(LibraryFeatureTest, SlideLaunchClampsNamesAndReusesBoards) {
     EXPECT_EQ(PresentationSlides::pageName(3, "Intro").size(), 18u);
     EXPECT_EQ(PresentationSlides::slidePath("pres_17", 3), "pres_17\\Slide_3.jpg");
 
+    int marksCleared = 0;
+    slides.setMarksClearer([&] { ++marksCleared; });
     slides.LaunchSlide(p, 3);
+    EXPECT_EQ(marksCleared, 1) << "a launched slide starts a new round of content-done marks";
     auto frames = take();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].header.CommandID, cmd::LaunchSlideX);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QToolButton>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include "classroom/ClassroomFeatures.h"
 #include "classroom/ClassroomViewController.h"
+#include "classroom/whiteboard/BoardControlsBar.h"
 #include "classroom/library/LibraryDesktop.h"
 #include "classroom/library/LibraryFeature.h"
 #include "classroom/library/LibraryWindow.h"
@@ -197,7 +199,10 @@ TEST_F(LibraryTogether, ALaunchedDocumentLandsInBothDownloads) {
 
 TEST_F(LibraryTogether, TheCurrentBoardIsStoredAsAOneSlidePresentation) {
     ASSERT_TRUE(waitUntil([&] { return teacher.board().boards().board().BoardLoaded; }));
-    ASSERT_TRUE(teacher.controller->features().performMenuCommand(MenuTag::UploadBoardToPresentations));
+    // The board controls' Store button, which does what menu item 14 does.
+    QToolButton* store = teacher.board().controls()->storeBoardButton();
+    ASSERT_TRUE(waitUntil([&] { return store->isEnabled(); })) << "the moderator's board controls are enabled";
+    store->click();
     student.library().acPresentations();
     // The upload takes its own connection: the list is asked for again now and then until it shows,
     // each answer given time to arrive before the next request empties the list again.
