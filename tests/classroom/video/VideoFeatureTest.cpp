@@ -177,7 +177,7 @@ TEST(VideoWindow, StacksBesideTheClassroomAndStaysOnTheScreen) {
     EXPECT_EQ(first.size(), QSize(170, 130 + title));
     EXPECT_EQ(first.right() + 1, classroom.right() + 1 - 30 + 10);  // x = right − (w + 30)
     EXPECT_EQ(second.top() - first.top(), title + 120 + 20);
-    // The spec'd origin of the first window is above the classroom window; off the top of the
+    // The first window's own origin lies above the classroom window; off the top of the
     // screen it is moved down onto it.
     const QRect own = videoWindowFrame(QRect(0, 0, 1000, 700), 160, 120, title, 0, screen);
     EXPECT_GE(own.top(), 0);
