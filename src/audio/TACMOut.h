@@ -21,8 +21,9 @@ public:
     // starts into the device within that instead of waiting for the next whole-block buffer.
     static constexpr unsigned long kPlaybackFramesPerCallback = kSamplesPerFrame / 2;
     // What the device holds ahead of the listener: every frame of it is delay, and too few let a
-    // late callback run the device dry.
-    static constexpr int kPlaybackDeviceFrames = kSamplesPerBlock;
+    // late callback run the device dry. 80 ms: 120 ms less delay than a whole block's buffer, and
+    // still room for a callback that comes a few periods late.
+    static constexpr int kPlaybackDeviceFrames = 1280;
     // What may stay queued when the next block arrives, apart from speech (40 ms): a block
     // normally finds less than one callback's worth left, so more means an earlier block came late.
     static constexpr std::size_t kPlaybackBacklogBytes = 2 * kSamplesPerFrame * sizeof(std::int16_t);
