@@ -132,6 +132,9 @@ TEST_F(BrowserEndToEnd, AModeratorsLinkClickIsAnnouncedOnce) {
     TFileInfo link;
     link.readFromStream(in);
     EXPECT_EQ(link.FileName, pages.url("/clicked"));
+    // The client's log reaches the test through a pipe, possibly after its announcement reached the
+    // server: wait for the line, then check it came once.
+    EXPECT_TRUE(waitUntil([&] { return teacher.count(QStringLiteral("webview clicked: ")) >= 1; }));
     EXPECT_EQ(teacher.count(QStringLiteral("webview clicked: ")), 1);
 }
 
