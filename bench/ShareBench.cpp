@@ -187,6 +187,35 @@ void BM_Snapshot(benchmark::State& state) {
                    std::to_string(g.height()) + " -> " + std::to_string(target));
 }
 
+// The sharer's whole interval on a still screen: a snapshot of the X server's screen scaled to
+// 1600 wide, and the frame made of it. As a share of the 250 ms interval, this is the capture
+// thread's CPU while nothing moves (its CPU time per iteration over 250 ms).
+void BM_StillScreenFrame(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X server (DISPLAY)");
+        return;
+    }
+    const auto displays = platform::ShareCapture::activeDisplays();
+    if (displays.empty()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const QRect g = displays.front().geometry;
+    platform::ShareCapture capture(g);
+    const int target = std::min(g.width(), 1600);
+    const int th = g.height() * target / g.width();
+    share::FrameEncoder encoder;
+    std::vector<std::uint32_t> snapshot;
+    TAppShareFrame header;
+    for (auto _ : state) {
+        if (!capture.snapshot(target, th, snapshot)) {
+            state.SkipWithError("snapshot failed");
+            return;
+        }
+        benchmark::DoNotOptimize(encoder.encode(snapshot, target, th, header).size());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Libdeflate)->ArgsProduct({{0, 1, 2, 3}, {6, 9}})->Unit(benchmark::kMillisecond);
@@ -194,6 +223,7 @@ BENCHMARK(BM_Zlib9)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharerFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Snapshot)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StillScreenFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -93,8 +93,10 @@ struct ShareCapture::X {
     XImage* shmImage = nullptr;
     XShmSegmentInfo shm{};
     bool shmAttached = false;
-    // The last grab and what it was scaled to: a still screen is not scaled again.
-    QImage lastGrab;
+    // The server's bytes of the last snapshot and what they were scaled to: a still screen is
+    // compared in the server's format and neither converted nor scaled again.
+    std::vector<char> lastRaw;
+    QSize lastRawSize;
     std::vector<std::uint32_t> lastScaled;
     QSize lastSize;
 
@@ -155,6 +157,12 @@ bool ShareCapture::isOpen() const { return x_->display != nullptr; }
 bool ShareCapture::usesSharedMemory() const { return x_->wantShm; }
 
 QImage ShareCapture::grab() {
+    bool same = false;
+    return grabArea(false, false, same);
+}
+
+QImage ShareCapture::grabArea(bool keepBytes, bool skipIfSame, bool& same) {
+    same = false;
     Display* d = x_->display;
     if (!d || x_->area.isEmpty()) return {};
     const Window root = DefaultRootWindow(d);
@@ -179,6 +187,21 @@ QImage ShareCapture::grab() {
     XSync(d, False);
     XSetErrorHandler(previous);
     if (!image) return {};
+
+    if (keepBytes) {
+        const auto bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+        const QSize size(image->width, image->height);
+        same = size == x_->lastRawSize && bytes == x_->lastRaw.size() &&
+               std::memcmp(x_->lastRaw.data(), image->data, bytes) == 0;
+        if (same && skipIfSame) {
+            if (owned) XDestroyImage(image);
+            return {};
+        }
+        if (!same) {
+            x_->lastRaw.assign(image->data, image->data + bytes);
+            x_->lastRawSize = size;
+        }
+    }
 
     QImage out(image->width, image->height, QImage::Format_RGB32);
     const bool directBgr32 = image->bits_per_pixel == 32 && image->red_mask == 0xff0000 &&
@@ -209,13 +232,13 @@ QImage ShareCapture::grab() {
 
 bool ShareCapture::snapshot(int width, int height, std::vector<std::uint32_t>& out) {
     if (width < 1 || height < 1) return false;
-    QImage picture = grab();
-    if (picture.isNull()) return false;
-    if (QSize(width, height) == x_->lastSize && picture == x_->lastGrab) {
+    bool same = false;
+    QImage picture = grabArea(true, QSize(width, height) == x_->lastSize, same);
+    if (same && picture.isNull()) {
         out = x_->lastScaled;
         return true;
     }
-    x_->lastGrab = picture;
+    if (picture.isNull()) return false;
     if (picture.width() != width || picture.height() != height)
         picture = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture = std::move(picture).convertToFormat(QImage::Format_RGBA8888);

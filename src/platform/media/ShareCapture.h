@@ -41,6 +41,10 @@ public:
     bool snapshot(int width, int height, std::vector<std::uint32_t>& out);
 
 private:
+    // With `keepBytes`, the server's bytes are kept for the next grab to compare with; `same` says
+    // they did not change, and with `skipIfSame` such a grab gives a null image, nothing converted.
+    QImage grabArea(bool keepBytes, bool skipIfSame, bool& same);
+
     struct X;
     std::unique_ptr<X> x_;
 };

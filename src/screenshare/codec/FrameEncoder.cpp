@@ -1,6 +1,7 @@
 #include "screenshare/codec/FrameEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace veltrin::share {
@@ -104,13 +105,25 @@ std::span<const std::uint8_t> FrameEncoder::encode(std::span<const std::uint32_t
     const int pieces = std::clamp(pieces_, 1, width);
     if (key) {
         packBody24(snapshot.data(), width, height, pieces, false, body_);
+        std::copy_n(snapshot.begin(), count, previous_.begin());
+        deflater_.compress(body_, packed_);
+    } else if (std::equal(previous_.begin(), previous_.end(), snapshot.begin())) {
+        // A still screen: the frame without pieces is the same every time for this size.
+        if (stillFor_ != std::array{width, height, pieces}) {
+            xored_.assign(count, 0);
+            packBody24(xored_.data(), width, height, pieces, true, stillBody_);
+            deflater_.compress(stillBody_, stillPacked_);
+            stillFor_ = {width, height, pieces};
+        }
+        body_ = stillBody_;
+        packed_ = stillPacked_;
     } else {
         xored_.resize(count);
         for (std::size_t i = 0; i < count; ++i) xored_[i] = snapshot[i] ^ previous_[i];
         packBody24(xored_.data(), width, height, pieces, true, body_);
+        std::copy_n(snapshot.begin(), count, previous_.begin());
+        deflater_.compress(body_, packed_);
     }
-    std::copy_n(snapshot.begin(), count, previous_.begin());
-    deflater_.compress(body_, packed_);
     header.FrameNo = frameCount_;
     header.KeyFrame = key;
     header.XorFrame = !key;

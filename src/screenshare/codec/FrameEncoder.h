@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -48,6 +49,10 @@ private:
     std::vector<std::uint32_t> xored_;
     Bytes body_;
     Bytes packed_;
+    // The frame of a still screen, made once per width, height and pieces.
+    std::array<int, 3> stillFor_{};
+    Bytes stillBody_;
+    Bytes stillPacked_;
 };
 
 }  // namespace veltrin::share

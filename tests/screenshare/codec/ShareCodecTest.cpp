@@ -149,6 +149,14 @@ TEST(FrameEncoder, KeyThenXorFramesAndStillScreen) {
     for (auto& p : alphaOnly) p &= 0x00FFFFFFu;
     enc.encode(alphaOnly, w, h, header);
     EXPECT_EQ(enc.lastBody().size(), 13u);
+    // Still again, then back to the first picture: the change is undone by the same piece.
+    enc.encode(alphaOnly, w, h, header);
+    EXPECT_EQ(enc.lastBody().size(), 13u);
+    EXPECT_EQ(header.FrameNo, 4);
+    enc.encode(pic, w, h, header);
+    ASSERT_EQ(enc.lastBody().size(), 13u + 12u + 320u * 3u);
+    EXPECT_EQ(readInt(enc.lastBody(), 13), 2u);
+    EXPECT_EQ(readInt(enc.lastBody(), 17), 3u);
     // A new share starts over with a key frame.
     enc.restart();
     enc.encode(pic, w, h, header);
