@@ -16,16 +16,6 @@ stage_done() {
 
 BUILD_DIR=build scripts/build.sh -DVELTRIN_WERROR=ON
 stage_done "main build"
-# Every client enumerates the sound devices, and PortAudio's JACK backend opens the JACK client
-# library's shared metadata store for that. Tests stop clients at any moment; one killed while it
-# held the store's lock leaves it held for good, and every later client then waits on it until its
-# sound set-up gives up. No JACK server runs for the tests, so while they run a plain file stands
-# where the store's folder would be: the library then skips the store and answers at once.
-jack_store="/dev/shm/jack_db-$(id -u)"
-if [ -d /dev/shm ] && ! pgrep -x jackd >/dev/null 2>&1; then
-  rm -rf "$jack_store" && touch "$jack_store"
-  trap 'rm -f "$jack_store"' EXIT
-fi
 ctest --test-dir build --output-on-failure -j2 --timeout 600
 stage_done "main tests"
 scripts/package-test.sh

@@ -7,6 +7,7 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/InitialisationWatchdog.h"
+#include "audio/JackClientGate.h"
 #include "audio/MonoStream.h"
 #include "audio/SoundLibraryMessages.h"
 #include "wire/Log.h"
@@ -43,6 +44,11 @@ bool stallLogged = false;  // guarded by initialisationMutex()
 PortAudioSession::PortAudioSession() {
     // Before PortAudio's first start, whose device probing is what prints.
     routeSoundLibraryMessagesToLog();
+    static const bool jackChecked = [] {
+        if (!jackServerListening()) logDebug("No JACK server is running: its devices are not listed");
+        return true;
+    }();
+    (void)jackChecked;
     std::lock_guard lock(initialisationMutex());
     // Later initialisations only count up, so only the first one needs the watchdog.
     error_ = liveSessions == 0 ? watchdog().start(kInitialisationTimeout) : Pa_Initialize();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <span>
 
 #include <speex/speex.h>
@@ -40,7 +41,13 @@ private:
     int frameSize_ = 0;
 };
 
-// Speex wideband decoder with perceptual enhancement. Not thread-safe.
+// How many of libspeex's own messages about damaged frames reach the debug log: a burst, then one
+// an interval.
+inline constexpr int kSpeexMessageBurst = 10;
+inline constexpr std::chrono::seconds kSpeexMessageInterval{1};
+
+// Speex wideband decoder with perceptual enhancement. Not thread-safe. What libspeex prints about
+// damaged frames goes to the debug log, rate-limited, never to the terminal.
 class VoiceDecoder {
 public:
     VoiceDecoder();
@@ -53,6 +60,8 @@ public:
     void decode(std::span<const std::uint8_t> block, std::span<std::int16_t> samples);
 
 private:
+    void decodeFrames(std::span<const std::uint8_t> block, std::span<std::int16_t> samples);
+
     SpeexBits bits_{};
     void* state_ = nullptr;
     int frameSize_ = 0;

@@ -3,6 +3,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,18 @@ void writeDefault(std::string_view text, int priority, bool toTerminal) {
     static std::once_flag opened;
     std::call_once(opened, [] { openlog("veltrin", LOG_PID, LOG_USER); });
     syslog(priority, "%.*s", static_cast<int>(text.size()), text.data());
-    if (toTerminal) std::fprintf(stderr, "veltrin: %.*s\n", static_cast<int>(text.size()), text.data());
+    if (!toTerminal) return;
+    // Straight to the descriptor in one write: lines of several threads stay whole, and the stdio
+    // stream stderr, which the Speex wrapper lends out while it decodes, is not read here.
+    std::string line;
+    line.reserve(text.size() + 10);
+    line.append("veltrin: ").append(text).push_back('\n');
+    for (std::size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + at, line.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<std::size_t>(n);
+    }
 }
 
 bool terminalWanted() {

@@ -5,11 +5,14 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "audio/JackClientGate.h"
 #include "audio/PortAudioSystem.h"
 #include "tests/support/LogCapture.h"
 
@@ -47,22 +50,6 @@ private:
     int saved_;
 };
 
-// scripts/test.sh puts a plain file where the JACK client library keeps its metadata store, and the
-// database underneath then complains on stderr by itself, past JACK's hooks. A real desktop has
-// the store's folder (or a JACK server) and no such line; the test leaves those lines aside.
-std::string withoutMetadataStoreLines(const std::string& text) {
-    std::string kept;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string line = text.substr(begin, end - begin);
-        if (line.rfind("/dev/shm/jack_db-", 0) != 0) kept += line;
-        begin = end;
-    }
-    return kept;
-}
-
 TEST(SoundLibraryMessages, GoToTheLogInsteadOfTheTerminal) {
     testing::LogCapture log;
     StderrCapture terminal;
@@ -71,16 +58,42 @@ TEST(SoundLibraryMessages, GoToTheLogInsteadOfTheTerminal) {
         PortAudioSession session;
         snd_pcm_t* pcm = nullptr;
         EXPECT_LT(snd_pcm_open(&pcm, "veltrin_no_such_device", SND_PCM_STREAM_PLAYBACK, 0), 0);
-        // No JACK server runs for the tests: the client library explains why it cannot connect.
+        // No JACK server runs for the tests: the client is refused, and the log says why.
         jack_status_t status{};
         jack_client_t* client = jack_client_open("veltrin-test", JackNoStartServer, &status);
         EXPECT_EQ(client, nullptr);
         if (client) jack_client_close(client);
     }
-    EXPECT_EQ(withoutMetadataStoreLines(terminal.text()), "");
+    EXPECT_EQ(terminal.text(), "");
     EXPECT_TRUE(log.contains("ALSA: ")) << "ALSA's messages are in the log";
     EXPECT_TRUE(log.contains("veltrin_no_such_device"));
     EXPECT_TRUE(log.contains("JACK: ")) << "JACK's messages are in the log";
+}
+
+// The store is a folder of database files the JACK client library opens for every client; a process
+// killed while holding its lock would leave every later client waiting on it.
+TEST(JackClientGate, WithoutAServerNoClientOpensJacksMetadataStore) {
+    ASSERT_FALSE(jackServerListening()) << "no JACK server runs for the tests";
+    const std::string store = "/dev/shm/jack_db-" + std::to_string(::getuid());
+    struct stat before {};
+    const bool existed = ::stat(store.c_str(), &before) == 0;
+    testing::LogCapture log;
+    {
+        PortAudioSession session;
+        std::vector<AudioDeviceEntry> devices;
+        EnumAudioDevices(devices, true, true, true);
+    }
+    jack_status_t status{};
+    EXPECT_EQ(jack_client_open("veltrin-test", JackNoStartServer, &status), nullptr);
+    EXPECT_NE(status & JackServerFailed, 0);
+    EXPECT_TRUE(log.contains("not opened"));
+    struct stat after {};
+    const bool exists = ::stat(store.c_str(), &after) == 0;
+    EXPECT_EQ(exists, existed) << store;
+    if (existed && exists) {
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << store;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << store;
+    }
 }
 
 }  // namespace

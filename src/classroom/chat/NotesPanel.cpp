@@ -21,7 +21,8 @@ NotesPanel::NotesPanel(TextChat& chat, QWidget* window)
     : QWidget(window, Qt::Tool),
       chat_(chat),
       list_(new QListView(this)),
-      model_(new ChatLogModel(chat.notesLog(), [&chat] { return chat.fontSize(); }, this)),
+      model_(new ChatLogModel(
+          chat.notesLog(), [&chat] { return chat.notesLogChanges(); }, [&chat] { return chat.fontSize(); }, this)),
       newNote_(new QPushButton(QStringLiteral("New Note"), this)),
       remove_(new QPushButton(QStringLiteral("Remove"), this)),
       access_(new QPushButton(this)) {

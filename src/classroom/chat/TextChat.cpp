@@ -16,9 +16,10 @@ namespace {
 // Font steps have no upper bound; below one point the text would vanish and Qt rejects the size.
 constexpr float kMinimumFontSize = 1.0F;
 
-void appendBounded(std::deque<TTextMessage>& log, TTextMessage message, std::size_t limit) {
+void appendBounded(std::deque<TTextMessage>& log, TextLogChanges& changes, TTextMessage message, std::size_t limit) {
     while (log.size() >= limit) log.pop_front();
     log.push_back(std::move(message));
+    ++changes.appended;
 }
 
 bool isModerator(int userType) { return userType >= 1000; }
@@ -31,6 +32,8 @@ TextChat::TextChat(TextChatSession& session, TextChatDisplay& display, UserInter
 void TextChat::resetForJoin() {
     chatLog_.clear();
     notesLog_.clear();
+    ++chatChanges_.rewrites;
+    ++notesChanges_.rewrites;
     fontSize_ = kDefaultFontSize;
     scroll_ = true;
     typingStatus_ = 0;
@@ -56,7 +59,7 @@ void TextChat::addLine(TTextMessage message) {
     case TextKind::Private:
     case TextKind::SystemError:
     case TextKind::Notification:
-        appendBounded(chatLog_, std::move(message), kChatLogLimit);
+        appendBounded(chatLog_, chatChanges_, std::move(message), kChatLogLimit);
         display_.chatLogChanged();
         if (scroll_) display_.scrollChatToEnd();
         display_.chatLineArrived();
@@ -65,7 +68,7 @@ void TextChat::addLine(TTextMessage message) {
         const int me = session_.localUid();
         // Private notes between two other participants are not ours to keep.
         if (message.ToUID != 0 && message.ToUID != me && message.FromUID != me) return;
-        appendBounded(notesLog_, std::move(message), kNotesLogLimit);
+        appendBounded(notesLog_, notesChanges_, std::move(message), kNotesLogLimit);
         display_.notesLogChanged();
         display_.blinkNotesButton();
         return;
@@ -90,6 +93,7 @@ void TextChat::Safe_AddNotificationMessage(const std::string& text) { addLocalLi
 
 void TextChat::Safe_ClearTextChatLog() {
     chatLog_.clear();
+    ++chatChanges_.rewrites;
     display_.chatLogChanged();
 }
 
@@ -196,6 +200,7 @@ void TextChat::SendPrivateMsg(int type, int toUid) {
 void TextChat::removeSessionNote(std::size_t index) {
     if (index >= notesLog_.size()) return;
     notesLog_.erase(notesLog_.begin() + static_cast<std::ptrdiff_t>(index));
+    ++notesChanges_.rewrites;
     display_.notesLogChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "classroom/chat/ChatLogModel.h"
 #include "classroom/chat/TextChatMenu.h"
 #include "session/features/ChatEntryPoints.h"
 #include "wire/TextMessage.h"
@@ -128,6 +129,9 @@ public:
     // ---- state for the widgets
     const std::deque<TTextMessage>& chatLog() const { return chatLog_; }
     const std::deque<TTextMessage>& notesLog() const { return notesLog_; }
+    // How the logs changed, for the lists that follow them row by row.
+    TextLogChanges chatLogChanges() const { return chatChanges_; }
+    TextLogChanges notesLogChanges() const { return notesChanges_; }
     int chatStatus() const { return chatStatus_; }
     int notesStatus() const { return notesStatus_; }
     int currentTypingStatus() const { return typingStatus_; }
@@ -157,6 +161,8 @@ private:
 
     std::deque<TTextMessage> chatLog_;
     std::deque<TTextMessage> notesLog_;
+    TextLogChanges chatChanges_;
+    TextLogChanges notesChanges_;
     int chatStatus_ = 0;
     int notesStatus_ = 0;
     int typingStatus_ = 0;

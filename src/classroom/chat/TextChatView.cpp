@@ -44,7 +44,8 @@ TextChatView::TextChatView(TextChat& chat, QWidget* parent)
       caption_(new QLabel(this)),
       options_(new QToolButton(this)),
       log_(new QListView(this)),
-      model_(new ChatLogModel(chat.chatLog(), [&chat] { return chat.fontSize(); }, this)),
+      model_(new ChatLogModel(
+          chat.chatLog(), [&chat] { return chat.chatLogChanges(); }, [&chat] { return chat.fontSize(); }, this)),
       receivers_(new QComboBox(this)),
       input_(new QLineEdit(this)),
       send_(new QPushButton(QStringLiteral("Send"), this)) {

@@ -106,6 +106,7 @@ BoardReadResult BoardSet::finishSingleBoard(const BoardReadResult& result, bool 
 void BoardSet::listAndShow(const BoardReadResult& result, bool doShowIt) {
     // A snapshot that did not arrive whole names no board worth choosing.
     if (result.complete() && list_.add(board_.Title, board_.Index)) listChanged();
+    keepPicturesWithinBudget();
     if (doShowIt) {
         displayWhiteboard();
         delegate_.blinkWhiteboardView();
@@ -180,6 +181,31 @@ void BoardSet::keepShownBoard() {
     dropKeptBoard(board_.Index);
     kept_.insert(kept_.begin(), KeptBoard{board_, objects_->objects()});
     if (kept_.size() > kKeptBoards) kept_.resize(kKeptBoards);
+    keepPicturesWithinBudget();
+}
+
+namespace {
+
+std::size_t pictureBytes(const BoardState& board, const std::vector<PaintObjectPtr>& objects) {
+    std::size_t bytes = static_cast<std::size_t>(board.BackgroundImage.sizeInBytes());
+    for (const PaintObjectPtr& object : objects)
+        if (object && object->hasImage()) bytes += static_cast<std::size_t>(object->FObjectImage.sizeInBytes());
+    return bytes;
+}
+
+}  // namespace
+
+void BoardSet::keepPicturesWithinBudget() {
+    // The board just kept is still the one shown until the next arrives: its pictures count once.
+    const auto heldApart = [this](const KeptBoard& k) {
+        return k.board.Index == board_.Index ? 0 : pictureBytes(k.board, k.objects);
+    };
+    std::size_t total = pictureBytes(board_, objects_->objects());
+    for (const KeptBoard& k : kept_) total += heldApart(k);
+    while (!kept_.empty() && total > pictureBudget_) {
+        total -= std::min(total, heldApart(kept_.back()));
+        kept_.pop_back();
+    }
 }
 
 bool BoardSet::showKeptBoard(std::int32_t index) {

@@ -66,6 +66,12 @@ public:
     bool showsKeptBoard() const { return showsKeptBoard_; }
     // How many recently left boards are kept in memory to be shown at once when switched back to.
     static constexpr std::size_t kKeptBoards = 3;
+    // The decoded pictures (backgrounds and picture objects) of the shown and the kept boards
+    // together. Past it the boards kept longest are let go: their files hold the pictures encoded,
+    // and a switch back reads and decodes them again.
+    static constexpr std::size_t kPictureBudget = 512u << 20;
+    void setPictureBudget(std::size_t bytes) { pictureBudget_ = bytes; }
+    std::size_t keptBoardCount() const { return kept_.size(); }
     std::int32_t myBoardIndex() const { return myBoardIndex_; }
     std::int32_t currentBoardIndex() const { return currentBoardIndex_; }
     const BoardList& list() const { return list_; }
@@ -158,6 +164,8 @@ private:
     // Takes up the board kept of `index`; false when none is.
     bool showKeptBoard(std::int32_t index);
     void dropKeptBoard(std::int32_t index);
+    void keepPicturesWithinBudget();
+    std::size_t pictureBudget_ = kPictureBudget;
 };
 
 }  // namespace veltrin::wb

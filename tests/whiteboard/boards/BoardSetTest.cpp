@@ -390,3 +390,58 @@ TEST_F(BoardSetTest, PlaybackSwitchesFromFiles) {
 
 }  // namespace
 }  // namespace veltrin::wb::test
+
+namespace veltrin::wb::test {
+namespace {
+
+TEST_F(BoardSetTest, KeptBoardsLetTheirPicturesGoPastTheBudgetAndTheirFilesBringThemBack) {
+    const auto picture = [](std::int32_t id) {
+        TPaintObject p = rectangle(101, id, 10);
+        p.FTyp = kImage;
+        p.FObjectImage = QImage(100, 100, QImage::Format_ARGB32);
+        p.FObjectImage.fill(QColor(10, 200, 30));
+        return p;
+    };
+    // Each board below holds one picture of this many bytes; the budget holds two and a half.
+    const std::size_t onePicture = 100 * 100 * 4;
+    set_.setPictureBudget(2 * onePicture + onePicture / 2);
+    const auto showWithPicture = [&](std::int32_t index) {
+        TBoardSnapshot s;
+        s.Index = index;
+        s.Title = "Board " + std::to_string(index);
+        s.BoardLoaded = true;
+        s.MarkupVisible = true;
+        s.OriginalW = 1024;
+        s.OriginalH = 768;
+        const TBoardStreamObject e = entryOf(picture(index));
+        s.Objects.push_back({e.Header, e.Body});
+        s.Complete = true;
+        set_.loadSingleBoard(s);
+        takeSent(sent_);
+    };
+
+    showWithPicture(2);
+    set_.switchToBoard(3);
+    showWithPicture(3);
+    set_.switchToBoard(4);
+    EXPECT_EQ(set_.keptBoardCount(), 2u) << "two pictures fit";
+    showWithPicture(4);
+    EXPECT_EQ(set_.keptBoardCount(), 1u) << "a third shown one does not: the board kept longest goes";
+
+    set_.switchToBoard(3);
+    EXPECT_TRUE(set_.showsKeptBoard());
+    ASSERT_EQ(set_.objects().size(), 1u);
+    EXPECT_EQ(set_.objects().objects().front()->FObjectImage.size(), QSize(100, 100));
+
+    set_.switchToBoard(2);
+    EXPECT_EQ(set_.board().Index, 3) << "board 2 was let go: it waits for the server's copy";
+    BoardState state;
+    PaintObjectList objects(2);
+    ASSERT_TRUE(set_.files().load(2, state, objects).has_value());
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.objects().front()->FObjectImage.pixelColor(50, 50), QColor(10, 200, 30))
+        << "its file holds the picture, decoded again";
+}
+
+}  // namespace
+}  // namespace veltrin::wb::test
