@@ -340,26 +340,29 @@ void drawWhiteboard(BoardBuilder& b) {
     b.stroke(wb::kHighlighter, {{60, 100}, {300, 98}, {560, 101}}, PaintColor::yellowColor(), 26);
     TPaintObject& sun = b.add(wb::kFilledOval, QRect(80, 170, 120, 120), PaintColor::rgb(0.9, 0.6, 0.0));
     sun.FBackColor = PaintColor::rgb(1.0, 0.85, 0.2);
-    TPaintObject& cloud = b.add(wb::kFilledRectangle, QRect(560, 170, 240, 90), blue);
-    cloud.FBackColor = PaintColor::rgb(0.88, 0.9, 0.95);
-    cloud.FRndRectRadius = 40;
-    b.add(wb::kTriangle, QRect(700, 380, 260, 200), PaintColor::rgb(0.2, 0.5, 0.2), 4);
-    b.add(wb::kLine, QRect(260, 380, 120, -150), PaintColor::redColor(), 4);
-    b.add(wb::kLine, QRect(820, 280, 0, 120), blue, 4);
+    for (const QRect& puff : {QRect(560, 180, 120, 80), QRect(630, 160, 130, 90), QRect(710, 185, 110, 75)}) {
+        TPaintObject& cloud = b.add(wb::kFilledOval, puff, PaintColor::rgb(0.6, 0.65, 0.75), 2);
+        cloud.FBackColor = PaintColor::rgb(0.88, 0.9, 0.95);
+    }
+    for (int i = 0; i < 5; ++i) b.add(wb::kLine, QRect(600 + i * 45, 285, -14, 45), blue, 3);
+    b.add(wb::kTriangle, QRect(700, 420, 260, 180), PaintColor::rgb(0.2, 0.5, 0.2), 4);
+    b.add(wb::kLine, QRect(300, 520, 230, -250), PaintColor::redColor(), 4);
     b.stroke(wb::kPencil, wave({40, 560}, 620, 18, 5), blue, 5);
     b.stroke(wb::kPencil, wave({40, 610}, 620, 14, 6), blue, 3);
-    b.text({230, 250}, "evaporation", 18, PaintColor::redColor());
-    b.text({600, 290}, "condensation", 18, blue);
-    b.text({860, 300}, "rain", 18, blue);
+    b.text({440, 400}, "evaporation", 18, PaintColor::redColor());
+    b.text({600, 110}, "condensation", 18, blue);
+    b.text({840, 300}, "rain", 18, blue);
     b.text({60, 660}, "Sea, lakes and rivers", 20, PaintColor::blackColor());
 }
 
 // Board 2: slide 1 with the teacher's notes on it.
 void annotateSlide(BoardBuilder& b) {
     b.stroke(wb::kPencil, loop({250, 240}, 220, 60), PaintColor::redColor(), 5);
-    b.stroke(wb::kHighlighter, {{60, 530}, {400, 528}, {700, 532}}, PaintColor::greenColor(), 30);
+    b.stroke(wb::kHighlighter, {{70, 288}, {200, 287}, {330, 289}}, PaintColor::greenColor(), 30);
     b.text({90, 610}, "Question: where does the rain come from?", 22, PaintColor::redColor(), true);
-    b.add(wb::kLine, QRect(700, 600, 80, -120), PaintColor::redColor(), 5);
+    // An arrow from the question up to the rain cloud.
+    b.stroke(wb::kPencil, {{760, 590}, {800, 480}, {850, 380}, {815, 392}, {850, 380}, {856, 418}},
+             PaintColor::redColor(), 5);
 }
 
 // Board 3: a short quiz with clip-art.
