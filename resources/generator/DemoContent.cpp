@@ -60,15 +60,19 @@ struct LessonPage {
 const std::vector<LessonPage>& lessonPages() {
     static const std::vector<LessonPage> pages = {
         {"The Water Cycle", {"How water travels between the sea, the sky and the land", "Science, year 5"}},
-        {"1. Evaporation", {"The sun warms the sea, lakes and rivers", "Water turns into vapour and rises",
-                            "Plants give off water too (transpiration)"}},
-        {"2. Condensation", {"High up, the air is cold", "The vapour cools into tiny droplets",
-                             "Millions of droplets make a cloud"}},
+        {"1. Evaporation",
+         {"The sun warms the sea, lakes and rivers", "Water turns into vapour and rises",
+          "Plants give off water too (transpiration)"}},
+        {"2. Condensation",
+         {"High up, the air is cold", "The vapour cools into tiny droplets",
+          "Millions of droplets make a cloud"}},
         {"3. Precipitation", {"Droplets join and grow heavy", "They fall as rain, snow, sleet or hail"}},
-        {"4. Collection", {"Water gathers in rivers, lakes and the sea", "Some soaks into the ground",
-                           "...and the cycle starts again"}},
-        {"Review", {"Name the four stages in order", "Where does the energy come from?",
-                    "Draw the cycle in your notebook"}},
+        {"4. Collection",
+         {"Water gathers in rivers, lakes and the sea", "Some soaks into the ground",
+          "...and the cycle starts again"}},
+        {"Review",
+         {"Name the four stages in order", "Where does the energy come from?",
+          "Draw the cycle in your notebook"}},
     };
     return pages;
 }
@@ -78,27 +82,31 @@ void drawLandscape(QPainter& p, QRectF area, int stage) {
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(70, 130, 200));
-    p.drawRect(QRectF(area.left(), area.bottom() - area.height() * 0.25, area.width() * 0.55, area.height() * 0.25));
+    p.drawRect(
+        QRectF(area.left(), area.bottom() - area.height() * 0.25, area.width() * 0.55, area.height() * 0.25));
     p.setBrush(QColor(90, 160, 80));
     QPainterPath hill;
     hill.moveTo(area.left() + area.width() * 0.5, area.bottom());
-    hill.quadTo(area.left() + area.width() * 0.8, area.top() + area.height() * 0.35, area.right(), area.bottom());
+    hill.quadTo(area.left() + area.width() * 0.8, area.top() + area.height() * 0.35, area.right(),
+                area.bottom());
     hill.closeSubpath();
     p.drawPath(hill);
     p.setBrush(QColor(250, 200, 40));
-    p.drawEllipse(QPointF(area.left() + area.width() * 0.15, area.top() + area.height() * 0.18), area.width() * 0.08,
-                  area.width() * 0.08);
+    p.drawEllipse(QPointF(area.left() + area.width() * 0.15, area.top() + area.height() * 0.18),
+                  area.width() * 0.08, area.width() * 0.08);
     p.setBrush(QColor(225, 230, 240));
     const QPointF cloud(area.left() + area.width() * 0.62, area.top() + area.height() * 0.2);
     for (int i = 0; i < 4; ++i)
-        p.drawEllipse(cloud + QPointF(i * area.width() * 0.06, (i % 2) * 8.0), area.width() * 0.07, area.width() * 0.05);
+        p.drawEllipse(cloud + QPointF(i * area.width() * 0.06, (i % 2) * 8.0), area.width() * 0.07,
+                      area.width() * 0.05);
     QPen arrow(QColor(200, 60, 50), 4);
     arrow.setCapStyle(Qt::RoundCap);
     p.setPen(arrow);
     if (stage == 1 || stage == 0) {
         for (int i = 0; i < 3; ++i) {
             const double x = area.left() + area.width() * (0.2 + i * 0.1);
-            p.drawLine(QPointF(x, area.bottom() - area.height() * 0.3), QPointF(x + 10, area.top() + area.height() * 0.4));
+            p.drawLine(QPointF(x, area.bottom() - area.height() * 0.3),
+                       QPointF(x + 10, area.top() + area.height() * 0.4));
         }
     }
     if (stage == 3 || stage == 0) {
@@ -132,14 +140,16 @@ bool writeLessonPdf(const QString& path) {
         heading.setBold(true);
         p.setFont(heading);
         p.setPen(Qt::white);
-        p.drawText(QRectF(40, 0, 720, 90), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(pages[i].heading));
+        p.drawText(QRectF(40, 0, 720, 90), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromUtf8(pages[i].heading));
         QFont body(QString::fromLatin1(kFont));
         body.setPixelSize(24);
         p.setFont(body);
         p.setPen(QColor(30, 30, 30));
         double y = 130;
         for (const char* point : pages[i].points) {
-            p.drawText(QRectF(50, y, 420, 80), Qt::TextWordWrap, QStringLiteral("\u2022 ") + QString::fromUtf8(point));
+            p.drawText(QRectF(50, y, 420, 80), Qt::TextWordWrap,
+                       QStringLiteral("\u2022 ") + QString::fromUtf8(point));
             y += 80;
         }
         drawLandscape(p, QRectF(490, 150, 280, 300), static_cast<int>(i));
@@ -280,7 +290,8 @@ public:
     }
 
     // A stroke through `points`; highlighters ink with the back colour.
-    TPaintObject& stroke(std::int32_t kind, const std::vector<QPointF>& points, PaintColor color, int penWidth) {
+    TPaintObject& stroke(std::int32_t kind, const std::vector<QPointF>& points, PaintColor color,
+                         int penWidth) {
         QRectF bounds(points.front(), QSizeF(0, 0));
         for (const QPointF& p : points) bounds = bounds.united(QRectF(p, QSizeF(1, 1)));
         TPaintObject& o = add(kind, bounds.toRect(), color, penWidth);
@@ -317,7 +328,8 @@ std::vector<QPointF> wave(QPointF from, double length, double amplitude, int wav
     std::vector<QPointF> points;
     for (int i = 0; i <= 120; ++i) {
         const double t = i / 120.0;
-        points.emplace_back(from.x() + t * length, from.y() + amplitude * std::sin(t * waves * 2 * std::numbers::pi));
+        points.emplace_back(from.x() + t * length,
+                            from.y() + amplitude * std::sin(t * waves * 2 * std::numbers::pi));
     }
     return points;
 }
@@ -389,7 +401,8 @@ std::vector<std::uint8_t> questionBlocks(const std::string& text, int blocks) {
     if (!pcm) pcm = audio::synthesisedVoice(1.6);
     const std::size_t samples = static_cast<std::size_t>(blocks) * audio::kSamplesPerBlock;
     // Leading silence of the synthesiser would waste the first block.
-    const auto first = std::find_if(pcm->begin(), pcm->end(), [](std::int16_t s) { return std::abs(s) > 300; });
+    const auto first =
+        std::find_if(pcm->begin(), pcm->end(), [](std::int16_t s) { return std::abs(s) > 300; });
     pcm->erase(pcm->begin(), first);
     if (pcm->size() > samples) {
         pcm->resize(samples);
@@ -417,7 +430,8 @@ QByteArray roomsFile() {
         "# The scripted attendee (veltrin-attendee): an account of its own, allowed to speak.\n"
         "account pat pat-demo 0 \"Pat Pupil\" uid=106 display=Pat email=pat@demo.invalid microphone=yes\n"
         "room 1001 \"Demo Classroom\" mikes=2 capacity=50 recordings=yes appshare=yes video=yes "
-        "topic=\"Welcome to the demo classroom\" description=\"A lesson in progress\" instructor=\"Terry Teacher\" "
+        "topic=\"Welcome to the demo classroom\" description=\"A lesson in progress\" instructor=\"Terry "
+        "Teacher\" "
         "creator=101 supervisor=101 boards=boards.vbs active-board=2 library=library/library.txt\n");
 }
 
@@ -447,9 +461,12 @@ void generateDemoContent(ResourceWriter& writer) {
     if (!QFile::copy(handoutPdf, library.filePath(kHandoutName)))
         return writer.fail(QStringLiteral("demo: cannot copy the handout"));
     QStringList lines = sink.lines();
-    lines << QStringLiteral("document \"%1\" \"Worksheet for after the lesson\" group=Science").arg(kHandoutName)
-          << QStringLiteral("link https://en.wikipedia.org/wiki/Water_cycle \"The water cycle (Wikipedia)\"")
-          << QStringLiteral("link https://www.usgs.gov/special-topics/water-science-school \"USGS Water Science School\"");
+    lines
+        << QStringLiteral("document \"%1\" \"Worksheet for after the lesson\" group=Science")
+               .arg(kHandoutName)
+        << QStringLiteral("link https://en.wikipedia.org/wiki/Water_cycle \"The water cycle (Wikipedia)\"")
+        << QStringLiteral(
+               "link https://www.usgs.gov/special-topics/water-science-school \"USGS Water Science School\"");
     writer.writeBytes(QStringLiteral("demo/library"), QStringLiteral("library.txt"),
                       "# The demo library: entries are numbered from 1 in this order.\n" +
                           lines.join(QLatin1Char('\n')).toUtf8() + '\n');
@@ -459,23 +476,26 @@ void generateDemoContent(ResourceWriter& writer) {
     if (slide.isNull()) return writer.fail(QStringLiteral("demo: the first slide does not decode"));
     BoardBuilder whiteboard(kWhiteboard, "Whiteboard", 1024, 768);
     drawWhiteboard(whiteboard);
-    BoardBuilder slideBoard(kSlideBoard, PresentationSlides::pageName(1, kLessonName.toStdString()), slide.width(),
-                            slide.height());
+    BoardBuilder slideBoard(kSlideBoard, PresentationSlides::pageName(1, kLessonName.toStdString()),
+                            slide.width(), slide.height());
     slideBoard.background(sink.firstSlide(), kPresentationId, 1);
     annotateSlide(slideBoard);
     BoardBuilder quiz(kQuizBoard, "Quiz", 1024, 768);
     drawQuiz(quiz);
     Bytes boards;
     for (const BoardBuilder* b : {&whiteboard, &slideBoard, &quiz}) b->writeTo(boards);
-    writer.writeBytes(QStringLiteral("demo"), QStringLiteral("boards.vbs"),
-                      QByteArray(reinterpret_cast<const char*>(boards.data()), static_cast<qsizetype>(boards.size())));
+    writer.writeBytes(
+        QStringLiteral("demo"), QStringLiteral("boards.vbs"),
+        QByteArray(reinterpret_cast<const char*>(boards.data()), static_cast<qsizetype>(boards.size())));
 
     // What the attendee says when it has the floor.
     const auto question = questionBlocks("Excuse me, why do clouds form?", kQuestionBlocks);
     if (question.size() != kQuestionBlocks * audio::kVoiceBlockBytes)
-        return writer.fail(QStringLiteral("demo: the question does not encode to %1 blocks").arg(kQuestionBlocks));
-    writer.writeBytes(QStringLiteral("demo/attendee"), QStringLiteral("question.vblk"),
-                      QByteArray(reinterpret_cast<const char*>(question.data()), static_cast<qsizetype>(question.size())));
+        return writer.fail(
+            QStringLiteral("demo: the question does not encode to %1 blocks").arg(kQuestionBlocks));
+    writer.writeBytes(
+        QStringLiteral("demo/attendee"), QStringLiteral("question.vblk"),
+        QByteArray(reinterpret_cast<const char*>(question.data()), static_cast<qsizetype>(question.size())));
 
     writer.writeBytes(QStringLiteral("demo"), QStringLiteral("demo.rooms"), roomsFile());
 }

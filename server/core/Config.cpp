@@ -243,7 +243,8 @@ private:
                         {"boards", &boardsFile},
                         {"library", &libraryFile}});
         if (!e.empty()) return e;
-        if (auto content = loadContent(boardsFile, activeBoard, libraryFile); !content.empty()) return content;
+        if (auto content = loadContent(boardsFile, activeBoard, libraryFile); !content.empty())
+            return content;
         if (content_) r.content = std::move(content_);
         if (tokens != "optional" && tokens != "required") return "tokens must be optional or required";
         r.tokensRequired = tokens == "required";
@@ -286,7 +287,8 @@ private:
     }
 
     // Loads a room's board set and library into content_ (left null when the room names none).
-    std::string loadContent(const std::string& boardsFile, std::int32_t activeBoard, const std::string& libraryFile) {
+    std::string loadContent(const std::string& boardsFile, std::int32_t activeBoard,
+                            const std::string& libraryFile) {
         content_.reset();
         if (boardsFile.empty() && libraryFile.empty()) {
             if (activeBoard != 0) return "active-board needs boards=FILE";
@@ -294,12 +296,16 @@ private:
         }
         auto content = std::make_shared<RoomContent>();
         if (!boardsFile.empty()) {
-            if (auto e = loadBoardSetFile(pathOf(boardsFile), content->boards); !e.empty()) return "boards: " + e;
+            if (auto e = loadBoardSetFile(pathOf(boardsFile), content->boards); !e.empty())
+                return "boards: " + e;
         }
         if (activeBoard != 0) {
             const bool known = activeBoard == 1 || std::any_of(content->boards.begin(), content->boards.end(),
-                                                                [&](const ContentBoard& b) { return b.head.Index == activeBoard; });
-            if (!known) return "active board " + std::to_string(activeBoard) + " is not among the room's boards";
+                                                               [&](const ContentBoard& b) {
+                                                                   return b.head.Index == activeBoard;
+                                                               });
+            if (!known)
+                return "active board " + std::to_string(activeBoard) + " is not among the room's boards";
             content->activeBoard = activeBoard;
         }
         if (!libraryFile.empty()) {

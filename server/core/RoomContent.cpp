@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -55,12 +55,14 @@ std::string boardProblem(const ContentBoard& board) {
     if (h.HasBgImage && h.Image.empty()) return "announces a background image without its bytes";
     std::set<std::pair<std::int32_t, std::int32_t>> ids;
     for (const auto& o : board.objects) {
-        if (o.Header.BoardIndex != h.Index) return "holds an object of board " + std::to_string(o.Header.BoardIndex);
-        if (o.Header.UpdateType != TPaintObjectHeader::kNewObject) return "holds an object update instead of an object";
+        if (o.Header.BoardIndex != h.Index)
+            return "holds an object of board " + std::to_string(o.Header.BoardIndex);
+        if (o.Header.UpdateType != TPaintObjectHeader::kNewObject)
+            return "holds an object update instead of an object";
         if (o.Body.empty()) return "holds an object without a body";
         if (!ids.insert({o.Header.UserId, o.Header.LocalIndex}).second)
-            return "holds object " + std::to_string(o.Header.UserId) + "/" + std::to_string(o.Header.LocalIndex) +
-                   " twice";
+            return "holds object " + std::to_string(o.Header.UserId) + "/" +
+                   std::to_string(o.Header.LocalIndex) + " twice";
     }
     return {};
 }
@@ -90,7 +92,8 @@ std::string loadBoardSetFile(const std::string& path, std::vector<ContentBoard>&
             if (status == BoardStreamStatus::Complete) board.objects.push_back(std::move(object));
         }
         if (status == BoardStreamStatus::Truncated) return which + " is cut short";
-        if (status == BoardStreamStatus::Invalid) return which + " claims a block bigger than any board holds";
+        if (status == BoardStreamStatus::Invalid)
+            return which + " claims a block bigger than any board holds";
         if (auto problem = boardProblem(board); !problem.empty()) return which + " " + problem;
         const std::int32_t index = board.head.Index;
         if (!byIndex.emplace(index, std::move(board)).second)
@@ -137,7 +140,9 @@ public:
         try {
             std::size_t used = 0;
             const long v = std::stol(value, &used);
-            if (used != value.size() || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+            if (used != value.size() || v < std::numeric_limits<std::int32_t>::min() ||
+                v > std::numeric_limits<std::int32_t>::max())
+                return false;
             out = static_cast<std::int32_t>(v);
             return true;
         } catch (const std::exception&) {
@@ -149,7 +154,8 @@ public:
     }
 
     // A regular file of the list's folder (or an absolute path), at most `limit` bytes.
-    std::string file(const std::string& name, std::uintmax_t limit, std::string& path, std::int32_t& size) const {
+    std::string file(const std::string& name, std::uintmax_t limit, std::string& path,
+                     std::int32_t& size) const {
         const fs::path p = fs::path(name).is_absolute() ? fs::path(name) : folder_ / name;
         std::error_code ec;
         if (!fs::is_regular_file(p, ec)) return "no such file '" + name + "'";
@@ -173,7 +179,9 @@ std::string extensionOf(const std::string& name) {
 }
 
 // Texts of a record's fixed fields beyond their size would be cut on the wire: refused instead.
-bool fits(const std::string& text, std::size_t fixed) { return text.size() < fixed; }
+bool fits(const std::string& text, std::size_t fixed) {
+    return text.size() < fixed;
+}
 
 class LibraryParser {
 public:
@@ -206,16 +214,19 @@ public:
         for (const auto& p : content_.presentations) {
             for (std::int32_t page = 1; page <= p.info.CustomData; ++page) {
                 const std::string name = "Slide_" + std::to_string(page) + ".jpg";
-                const bool found = std::any_of(content_.slides.begin(), content_.slides.end(), [&](const ContentFile& s) {
-                    return s.info.Comment1 == p.info.Comment1 && s.info.FileName == name;
-                });
+                const bool found =
+                    std::any_of(content_.slides.begin(), content_.slides.end(), [&](const ContentFile& s) {
+                        return s.info.Comment1 == p.info.Comment1 && s.info.FileName == name;
+                    });
                 if (!found) return "presentation '" + p.info.Comment1 + "' lacks its " + name;
             }
         }
         for (const auto& s : content_.slides) {
-            const bool owned = std::any_of(content_.presentations.begin(), content_.presentations.end(),
-                                           [&](const ContentFile& p) { return p.info.Comment1 == s.info.Comment1; });
-            if (!owned) return "slide " + s.info.FileName + " of '" + s.info.Comment1 + "' has no presentation";
+            const bool owned =
+                std::any_of(content_.presentations.begin(), content_.presentations.end(),
+                            [&](const ContentFile& p) { return p.info.Comment1 == s.info.Comment1; });
+            if (!owned)
+                return "slide " + s.info.FileName + " of '" + s.info.Comment1 + "' has no presentation";
         }
         return {};
     }
@@ -235,8 +246,8 @@ private:
 
     std::string checkTexts(const TFileInfo1& i) {
         if (i.FileName.empty()) return "an empty name";
-        if (!fits(i.FileName, 200) || !fits(i.Comment1, 200) || !fits(i.UploadUser, 128) || !fits(i.GroupName, 250) ||
-            !fits(i.FileType, 20))
+        if (!fits(i.FileName, 200) || !fits(i.Comment1, 200) || !fits(i.UploadUser, 128) ||
+            !fits(i.GroupName, 250) || !fits(i.FileType, 20))
             return "a text too long for its record";
         return {};
     }
@@ -246,7 +257,8 @@ private:
         if (line.count() < 1 || line.count() > 2) return "document needs FILE [\"Comment\"]";
         ContentFile f = fileEntry(line, line.word(0));
         if (line.count() == 2) f.info.Comment1 = line.word(1);
-        if (auto e = line.file(line.word(0), kMaxContentFileBytes, f.path, f.info.FileSize); !e.empty()) return e;
+        if (auto e = line.file(line.word(0), kMaxContentFileBytes, f.path, f.info.FileSize); !e.empty())
+            return e;
         if (auto e = checkTexts(f.info); !e.empty()) return "document with " + e;
         content_.documents.push_back(std::move(f));
         return {};
@@ -262,7 +274,8 @@ private:
         l.UploadUser = line.take("user", "Terry Teacher");
         l.UploadDateTime = now_;
         l.ID = entry_;
-        if (l.FileName.empty() || !fits(l.FileName, 200) || !fits(l.Comment1, 200) || !fits(l.UploadUser, 128))
+        if (l.FileName.empty() || !fits(l.FileName, 200) || !fits(l.Comment1, 200) ||
+            !fits(l.UploadUser, 128))
             return "link with an empty or too long text";
         content_.links.push_back(std::move(l));
         return {};
@@ -273,14 +286,17 @@ private:
         if (line.count() != 2) return "presentation needs FILE \"FOLDER\" pages=N";
         ContentFile f = fileEntry(line, line.word(0));
         f.info.Comment1 = line.word(1);
-        if (!line.takeInt("pages", f.info.CustomData) || f.info.CustomData < 1 || f.info.CustomData > kMaxPages)
+        if (!line.takeInt("pages", f.info.CustomData) || f.info.CustomData < 1 ||
+            f.info.CustomData > kMaxPages)
             return "presentation needs pages=N (1 to " + std::to_string(kMaxPages) + ")";
-        if (auto e = line.file(line.word(0), kMaxContentFileBytes, f.path, f.info.FileSize); !e.empty()) return e;
+        if (auto e = line.file(line.word(0), kMaxContentFileBytes, f.path, f.info.FileSize); !e.empty())
+            return e;
         if (f.info.Comment1.empty() || f.info.Comment1.find_first_of("\\/") != std::string::npos)
             return "presentation FOLDER must be a plain name";
         if (auto e = checkTexts(f.info); !e.empty()) return "presentation with " + e;
         for (const auto& other : content_.presentations)
-            if (other.info.Comment1 == f.info.Comment1) return "presentation '" + f.info.Comment1 + "' given twice";
+            if (other.info.Comment1 == f.info.Comment1)
+                return "presentation '" + f.info.Comment1 + "' given twice";
         content_.presentations.push_back(std::move(f));
         return {};
     }
@@ -322,7 +338,8 @@ std::string loadLibraryFile(const std::string& path, RoomContent& content) {
     std::string error;
     const std::string text = readAll(path, error);
     if (!error.empty()) return "0: " + error;
-    LibraryParser parser(content, fs::path(path).parent_path(), VCTools::convertToDouble(std::chrono::system_clock::now()));
+    LibraryParser parser(content, fs::path(path).parent_path(),
+                         VCTools::convertToDouble(std::chrono::system_clock::now()));
     std::istringstream in(text);
     std::string line;
     int lineNo = 0;

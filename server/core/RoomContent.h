@@ -36,7 +36,8 @@ struct RoomContent {
     std::vector<ContentFile> slides;         // Comment1 the folder, FileName "Slide_<n>.jpg"
 
     bool empty() const {
-        return boards.empty() && documents.empty() && links.empty() && presentations.empty() && slides.empty();
+        return boards.empty() && documents.empty() && links.empty() && presentations.empty() &&
+               slides.empty();
     }
 };
 

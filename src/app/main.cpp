@@ -63,7 +63,8 @@ int runScreenshot(QWidget& window, const QString& path, std::function<bool()> re
     QElapsedTimer started;
     started.start();
     auto shown = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, path, ready, settle, poll, started, sinceStart, shown] {
+    QObject::connect(poll, &QTimer::timeout, &window,
+                     [&window, path, ready, settle, poll, started, sinceStart, shown] {
         if (!*shown && window.isVisible()) {
             *shown = true;
             veltrin::logf("screenshot: window shown after %lld ms", static_cast<long long>(sinceStart.elapsed()));
@@ -307,8 +308,9 @@ int main(int argc, char** argv) {
                    c->whiteboard()->displayCount() > 0;
         };
     }
-    const int status = screenshot ? runScreenshot(delegate.mainWindow(), commandLine.screenshotPath, classroomReady, sinceStart)
-                                  : QApplication::exec();
+    const int status =
+        screenshot ? runScreenshot(delegate.mainWindow(), commandLine.screenshotPath, classroomReady, sinceStart)
+                   : QApplication::exec();
     // Close the classroom while the event loop can still serve its connection threads.
     delegateOwner.reset();
     if (!veltrin::waitForWorkers(workers, 10000)) veltrin::logLine("background work still running at quit");

@@ -40,14 +40,16 @@ class PlaybackPeak {
 public:
     explicit PlaybackPeak(QString folder) : folder_(std::move(folder)) {}
     int update() {
-        for (const QFileInfo& f : QDir(folder_).entryInfoList({QStringLiteral("playback.*.raw")}, QDir::Files)) {
+        for (const QFileInfo& f :
+             QDir(folder_).entryInfoList({QStringLiteral("playback.*.raw")}, QDir::Files)) {
             QFile file(f.filePath());
             qint64& at = read_[f.filePath()];
             if (!file.open(QIODevice::ReadOnly) || !file.seek(at)) continue;
             const QByteArray bytes = file.read(file.size() - at);
             at += bytes.size() / 2 * 2;
             const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData());
-            for (qsizetype i = 0; i < bytes.size() / 2; ++i) peak_ = std::max(peak_, std::abs(int(samples[i])));
+            for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+                peak_ = std::max(peak_, std::abs(int(samples[i])));
         }
         return peak_;
     }
@@ -85,12 +87,13 @@ protected:
     QString content() const { return run_.filePath(QStringLiteral("demo")); }
     QString alsaDir() const { return run_.filePath(QStringLiteral("alsa")); }
     QString link(const char* user, const char* password) const {
-        return QStringLiteral("vcc8join://127.0.0.1:%1/%2/%3/1001").arg(server_.port()).arg(QLatin1String(user),
-                                                                                          QLatin1String(password));
+        return QStringLiteral("vcc8join://127.0.0.1:%1/%2/%3/1001")
+            .arg(server_.port())
+            .arg(QLatin1String(user), QLatin1String(password));
     }
     bool startServer() {
-        const bool started =
-            server_.start(1, {QStringLiteral("--rooms"), QDir(content()).filePath(QStringLiteral("demo.rooms"))});
+        const bool started = server_.start(
+            1, {QStringLiteral("--rooms"), QDir(content()).filePath(QStringLiteral("demo.rooms"))});
         EXPECT_TRUE(started) << server_.error().toStdString();
         return started;
     }
@@ -99,14 +102,16 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELTRIN_LOG_STDERR"), QStringLiteral("1"));
         attendee_.setProcessEnvironment(env);
-        attendee_.start(QStringLiteral(VELTRIN_ATTENDEE_PATH),
-                        {QStringLiteral("--voice"), QDir(content()).filePath(QStringLiteral("attendee/question.vblk")),
-                         link("pat", "pat-demo")});
+        attendee_.start(
+            QStringLiteral(VELTRIN_ATTENDEE_PATH),
+            {QStringLiteral("--voice"), QDir(content()).filePath(QStringLiteral("attendee/question.vblk")),
+             link("pat", "pat-demo")});
         ASSERT_TRUE(attendee_.waitForStarted(5000));
     }
     void onPacedDevices(ClientProcess& client) {
-        client.setEnvironment(QStringLiteral("ALSA_CONFIG_PATH"),
-                              QStringLiteral("/usr/share/alsa/alsa.conf:") + QStringLiteral(VELTRIN_PACED_ALSA_CONF));
+        client.setEnvironment(
+            QStringLiteral("ALSA_CONFIG_PATH"),
+            QStringLiteral("/usr/share/alsa/alsa.conf:") + QStringLiteral(VELTRIN_PACED_ALSA_CONF));
         client.setEnvironment(QStringLiteral("VELTRIN_ALSA_DIR"), alsaDir());
     }
     void TearDown() override {
@@ -136,10 +141,12 @@ TEST_F(DemoEndToEnd, TheTeacherFindsALessonInProgress) {
         [&] {
             const QString log = teacher.log();
             boards = boards || mostBoardsListed(log, page) >= 3;
-            chat = chat || log.contains(QStringLiteral("automation: chat %1: Hello! Pat here").arg(kAttendee));
+            chat =
+                chat || log.contains(QStringLiteral("automation: chat %1: Hello! Pat here").arg(kAttendee));
             hand = hand || log.contains(QStringLiteral("automation: status %1 hand 1001 ").arg(kAttendee));
-            speaking = speaking || log.contains(QRegularExpression(
-                                       QStringLiteral("automation: status %1 \\w+ \\d+ microphone 4").arg(kAttendee)));
+            speaking = speaking ||
+                       log.contains(QRegularExpression(
+                           QStringLiteral("automation: status %1 \\w+ \\d+ microphone 4").arg(kAttendee)));
             voice = voice || played.update() > kVoicePeak;
             return boards && chat && hand && speaking && voice;
         },
@@ -176,7 +183,8 @@ TEST_F(DemoEndToEnd, TheScreenshotRunsWriteTheirPictures) {
     ASSERT_TRUE(second.start({QStringLiteral("--screenshot"), classroom, link("teacher", "teacher")}));
     ASSERT_TRUE(waitUntil([&] { return second.hasExited(); }, 60s));
     EXPECT_EQ(second.exitCode(), 0) << second.log().toStdString();
-    EXPECT_TRUE(second.logContains(QStringLiteral("screenshot: classroom ready after"))) << second.log().toStdString();
+    EXPECT_TRUE(second.logContains(QStringLiteral("screenshot: classroom ready after")))
+        << second.log().toStdString();
     for (const QString& path : {welcome, classroom}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -188,13 +196,15 @@ TEST_F(DemoEndToEnd, TruncatedContentStopsTheServerWithItsError) {
     const QString boards = QDir(content()).filePath(QStringLiteral("boards.vbs"));
     ASSERT_TRUE(QFile::resize(boards, QFileInfo(boards).size() / 2));
     QProcess server;
-    server.start(serverExecutable(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--rooms"),
-                                      QDir(content()).filePath(QStringLiteral("demo.rooms"))});
+    server.start(serverExecutable(),
+                 {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--rooms"),
+                  QDir(content()).filePath(QStringLiteral("demo.rooms"))});
     ASSERT_TRUE(server.waitForFinished(10000));
     EXPECT_EQ(server.exitCode(), 2);
     const QString error = QString::fromUtf8(server.readAllStandardError());
     // FILE:LINE: reason, the line being the room's.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("demo\\.rooms:\\d+: boards: .*boards\\.vbs: board \\d+ is cut short"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("demo\\.rooms:\\d+: boards: .*boards\\.vbs: board \\d+ is cut short"))
                     .match(error)
                     .hasMatch())
         << error.toStdString();

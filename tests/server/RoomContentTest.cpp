@@ -228,7 +228,8 @@ TEST_F(RoomContentServerTest, AnAttendeeWithTheMicrophoneOptionMaySpeakAtOnce) {
     ASSERT_TRUE(sam->sendFrame(cmd::ObtainSpeakingChannel));
     std::optional<Frame> refused;
     // Sam first sees Pat's grant, then its own refusal.
-    for (int i = 0; i < 2 && (!refused || refused->header.Result == 0); ++i) refused = sam->waitFor(cmd::ObtainSpeakingChannel);
+    for (int i = 0; i < 2 && (!refused || refused->header.Result == 0); ++i)
+        refused = sam->waitFor(cmd::ObtainSpeakingChannel);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->header.Result, 2);
 }
@@ -262,10 +263,13 @@ TEST(RoomContentConfigTest, ContentFaultsNameTheRoomLineAndTheReason) {
          "holds an object of board 2"},
         {"index twice", std::string(twice.begin(), twice.end()), library, "", "board 2 has index 4 again"},
         {"active board missing", whole, library, "active-board=9", "active board 9 is not among"},
-        {"missing library file", whole, library + "document \"nowhere.pdf\"\n", "", "library.txt:7: no such file"},
-        {"pages missing", whole, "presentation \"Pres_1/Lesson.pdf\" \"Pres_1\" pages=3\n" +
-                                     library.substr(library.find("slide")), "", "lacks its Slide_3.jpg"},
-        {"slide not a picture", whole, "presentation \"Pres_1/Lesson.pdf\" \"Pres_1\" pages=1\nslide \"Handout.pdf\" \"Pres_1\" page=1\n",
+        {"missing library file", whole, library + "document \"nowhere.pdf\"\n", "",
+         "library.txt:7: no such file"},
+        {"pages missing", whole,
+         "presentation \"Pres_1/Lesson.pdf\" \"Pres_1\" pages=3\n" + library.substr(library.find("slide")),
+         "", "lacks its Slide_3.jpg"},
+        {"slide not a picture", whole,
+         "presentation \"Pres_1/Lesson.pdf\" \"Pres_1\" pages=1\nslide \"Handout.pdf\" \"Pres_1\" page=1\n",
          "", "is no JPEG picture"},
         {"unknown entry", whole, library + "poster \"x.png\"\n", "", "library.txt:7: unknown entry 'poster'"},
     };
@@ -276,7 +280,8 @@ TEST(RoomContentConfigTest, ContentFaultsNameTheRoomLineAndTheReason) {
         const auto result = parseConfig(folder.rooms(c.extra), folder.path().string());
         EXPECT_FALSE(result.config) << c.what;
         EXPECT_EQ(result.error.line, 4) << c.what;
-        EXPECT_NE(result.error.message.find(c.reason), std::string::npos) << c.what << ": " << result.error.message;
+        EXPECT_NE(result.error.message.find(c.reason), std::string::npos)
+            << c.what << ": " << result.error.message;
     }
 }
 
@@ -292,7 +297,8 @@ TEST(RoomContentProcessTest, TruncatedContentStopsTheServerWithItsError) {
     testkit::ServerProcess server(options);
     EXPECT_FALSE(server.start());
     EXPECT_EQ(server.waitExit(std::chrono::seconds(10)), 2);
-    EXPECT_TRUE(server.waitForStderr(":2: boards: " + (folder.path() / "boards.vbs").string() + ": board 2 is cut short"));
+    EXPECT_TRUE(server.waitForStderr(":2: boards: " + (folder.path() / "boards.vbs").string() +
+                                     ": board 2 is cut short"));
 }
 
 }  // namespace

@@ -14,22 +14,29 @@ const Clock::time_point t0{};
 
 std::string name(Step s) {
     switch (s) {
-    case Step::StartTyping: return "typing";
-    case Step::Greet: return "greet";
-    case Step::RaiseHand: return "hand up";
-    case Step::RequestFloor: return "floor";
-    case Step::LowerHand: return "hand down";
+        case Step::StartTyping:
+            return "typing";
+        case Step::Greet:
+            return "greet";
+        case Step::RaiseHand:
+            return "hand up";
+        case Step::RequestFloor:
+            return "floor";
+        case Step::LowerHand:
+            return "hand down";
     }
     return "?";
 }
 
 // Every step the script answers while time runs from `from` to `to` in 100 ms ticks, with when.
-std::vector<std::pair<long, std::string>> run(AttendeeScript& script, Clock::time_point from, Clock::time_point to) {
+std::vector<std::pair<long, std::string>> run(AttendeeScript& script, Clock::time_point from,
+                                              Clock::time_point to) {
     std::vector<std::pair<long, std::string>> out;
     for (auto now = from; now <= to; now += 100ms)
         for (Step s : script.due(now))
-            out.emplace_back(static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t0).count()),
-                             name(s));
+            out.emplace_back(
+                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - t0).count()),
+                name(s));
     return out;
 }
 
@@ -45,8 +52,8 @@ TEST(AttendeeScriptTest, APassFollowsTheTeachersArrivalAndRepeatsEveryMinute) {
     script.teacherPresent(true, t0 + 5s);
     const auto steps = run(script, t0, t0 + 130s);
     const std::vector<std::pair<long, std::string>> expected = {
-        {7000, "typing"}, {8500, "greet"}, {9000, "hand up"}, {10000, "floor"}, {29000, "hand down"},
-        {67000, "typing"}, {68500, "greet"}, {69000, "hand up"}, {70000, "floor"}, {89000, "hand down"},
+        {7000, "typing"},   {8500, "greet"},   {9000, "hand up"},   {10000, "floor"},  {29000, "hand down"},
+        {67000, "typing"},  {68500, "greet"},  {69000, "hand up"},  {70000, "floor"},  {89000, "hand down"},
         {127000, "typing"}, {128500, "greet"}, {129000, "hand up"}, {130000, "floor"},
     };
     EXPECT_EQ(steps, expected);

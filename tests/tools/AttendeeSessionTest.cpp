@@ -73,8 +73,14 @@ TEST(AttendeeSessionTest, PlaysItsPassAnswersPingsAndEndsWhenTheServerGoes) {
         if (id == cmd::TextMessage && seen.size() > 5) break;
     }
     const std::vector<std::pair<int, std::int32_t>> expected = {
-        {cmd::TypingNotification, 1}, {cmd::TypingNotification, 0}, {cmd::TextMessage, 0}, {cmd::Motion, 1001},
-        {cmd::ObtainSpeakingChannel, 0}, {cmd::ReleaseSpeakingChannel, 0}, {cmd::Motion, 0}, {cmd::TextMessage, 0},
+        {cmd::TypingNotification, 1},
+        {cmd::TypingNotification, 0},
+        {cmd::TextMessage, 0},
+        {cmd::Motion, 1001},
+        {cmd::ObtainSpeakingChannel, 0},
+        {cmd::ReleaseSpeakingChannel, 0},
+        {cmd::Motion, 0},
+        {cmd::TextMessage, 0},
     };
     EXPECT_EQ(seen, expected);
 

@@ -39,48 +39,50 @@ public:
         MemoryInputStream is(payload);
         const auto sender = static_cast<std::int32_t>(command.UserID);
         switch (command.CommandID) {
-        case cmd::JoinVirtualRoom:
-            session_.post({command.Result == 0 ? EventKind::Joined : EventKind::JoinDenied, command.Result});
-            break;
-        case cmd::GetClientIDs: {
-            if (command.Result != 0 || payload.size() < static_cast<std::size_t>(TUserItem::kSize)) break;
-            TUserItem head;
-            head.readFromStream(is);
-            for (std::int32_t i = 0; i < head.UID && is.buffered() >= static_cast<std::size_t>(TUserItem::kSize); ++i) {
+            case cmd::JoinVirtualRoom:
+                session_.post(
+                    {command.Result == 0 ? EventKind::Joined : EventKind::JoinDenied, command.Result});
+                break;
+            case cmd::GetClientIDs: {
+                if (command.Result != 0 || payload.size() < static_cast<std::size_t>(TUserItem::kSize)) break;
+                TUserItem head;
+                head.readFromStream(is);
+                for (std::int32_t i = 0;
+                     i < head.UID && is.buffered() >= static_cast<std::size_t>(TUserItem::kSize); ++i) {
+                    TUserItem item;
+                    item.readFromStream(is);
+                    session_.post({EventKind::Arrived, item.UID, item.UserTypeID > 0});
+                }
+                break;
+            }
+            case cmd::LoginNotifyEx: {
+                if (command.Result != 0 || payload.size() < static_cast<std::size_t>(TUserItem::kSize)) break;
                 TUserItem item;
                 item.readFromStream(is);
                 session_.post({EventKind::Arrived, item.UID, item.UserTypeID > 0});
+                break;
             }
-            break;
-        }
-        case cmd::LoginNotifyEx: {
-            if (command.Result != 0 || payload.size() < static_cast<std::size_t>(TUserItem::kSize)) break;
-            TUserItem item;
-            item.readFromStream(is);
-            session_.post({EventKind::Arrived, item.UID, item.UserTypeID > 0});
-            break;
-        }
-        case cmd::PartNotify:
-            if (command.Result == 0) session_.post({EventKind::Left, sender});
-            break;
-        case cmd::ObtainSpeakingChannel:
-            // Granted: the server's echo to everybody names the speaker; refused: to the asker alone.
-            if (command.Result != 0) {
-                session_.post({EventKind::FloorRefused, command.Result});
-            } else if (sender == uid_ || sender == 0) {
-                session_.post({EventKind::FloorGranted});
-            }
-            break;
-        case cmd::PingPacket:
-            if (command.Result == 0 && payload.size() >= static_cast<std::size_t>(TPingPacket::kSize))
-                connection_.send_ContentDoneToUid(sender);
-            break;
-        case cmd::DualUserDisconnect:
-            logLine("attendee: logged on elsewhere");
-            session_.post({EventKind::Ended});
-            break;
-        default:
-            break;
+            case cmd::PartNotify:
+                if (command.Result == 0) session_.post({EventKind::Left, sender});
+                break;
+            case cmd::ObtainSpeakingChannel:
+                // Granted: the server's echo to everybody names the speaker; refused: to the asker alone.
+                if (command.Result != 0) {
+                    session_.post({EventKind::FloorRefused, command.Result});
+                } else if (sender == uid_ || sender == 0) {
+                    session_.post({EventKind::FloorGranted});
+                }
+                break;
+            case cmd::PingPacket:
+                if (command.Result == 0 && payload.size() >= static_cast<std::size_t>(TPingPacket::kSize))
+                    connection_.send_ContentDoneToUid(sender);
+                break;
+            case cmd::DualUserDisconnect:
+                logLine("attendee: logged on elsewhere");
+                session_.post({EventKind::Ended});
+                break;
+            default:
+                break;
         }
     }
 
@@ -92,7 +94,8 @@ private:
 
 AttendeeSession::AttendeeSession(AttendeeOptions options)
     : options_(std::move(options)),
-      devices_(std::make_unique<RecordedVoiceDevices>(options_.question, [this] { post({EventKind::Spoken}); })),
+      devices_(
+          std::make_unique<RecordedVoiceDevices>(options_.question, [this] { post({EventKind::Spoken}); })),
       connector_(*this, ConnectorSettings{}),
       script_(options_.timing) {}
 
@@ -131,14 +134,18 @@ void AttendeeSession::Safe_UpdateNeeded(const std::string& serverVersion, const 
     logf("attendee: the server (%s) wants a newer client", serverVersion.c_str());
 }
 
-void AttendeeSession::Safe_ReceiveConnectionResult(int result) { post({EventKind::ConnectResult, result}); }
+void AttendeeSession::Safe_ReceiveConnectionResult(int result) {
+    post({EventKind::ConnectResult, result});
+}
 
-std::unique_ptr<FrameHandler> AttendeeSession::createFrameHandler(int uid, int, OutgoingCommands& connection) {
+std::unique_ptr<FrameHandler> AttendeeSession::createFrameHandler(int uid, int,
+                                                                  OutgoingCommands& connection) {
     return std::make_unique<Frames>(*this, uid, connection);
 }
 
 void AttendeeSession::Safe_NotifyAudioStatusChange(int code, bool, bool microphoneOk) {
-    if (code == audio::kAudioConnected) logf("attendee: audio channel up (microphone %s)", microphoneOk ? "ready" : "missing");
+    if (code == audio::kAudioConnected)
+        logf("attendee: audio channel up (microphone %s)", microphoneOk ? "ready" : "missing");
 }
 
 bool AttendeeSession::teacherHere() const {
@@ -148,82 +155,84 @@ bool AttendeeSession::teacherHere() const {
 }
 
 void AttendeeSession::startAudio() {
-    audio_ = std::make_unique<audio::AudioConnector>(*this, *devices_, kSpeexWideband, kPlayers, options_.host,
-                                                     options_.port, options_.userName, options_.password,
-                                                     options_.roomId, uid_);
+    audio_ = std::make_unique<audio::AudioConnector>(*this, *devices_, kSpeexWideband, kPlayers,
+                                                     options_.host, options_.port, options_.userName,
+                                                     options_.password, options_.roomId, uid_);
     const int result = audio_->InitAudio(audio::AudioChannelSettings{});
     if (result != 0) logf("attendee: no audio channel (%d); the question stays unspoken", result);
 }
 
 void AttendeeSession::handle(const Event& event) {
     switch (event.kind) {
-    case EventKind::ConnectResult:
-        connectResult_ = event.value;
-        if (event.value != 0) {
-            logf("attendee: cannot connect (%d)", event.value);
+        case EventKind::ConnectResult:
+            connectResult_ = event.value;
+            if (event.value != 0) {
+                logf("attendee: cannot connect (%d)", event.value);
+                ended_ = true;
+            }
+            break;
+        case EventKind::Joined:
+            joined_ = true;
+            uid_ = connector_.uid();
+            logf("attendee: joined room %d as %d", options_.roomId, uid_);
+            connector_.send_SimpleCommand(cmd::GetClientIDs);
+            startAudio();
+            break;
+        case EventKind::JoinDenied:
+            logf("attendee: joining room %d refused (%d)", options_.roomId, event.value);
+            connectResult_ = event.value;
             ended_ = true;
-        }
-        break;
-    case EventKind::Joined:
-        joined_ = true;
-        uid_ = connector_.uid();
-        logf("attendee: joined room %d as %d", options_.roomId, uid_);
-        connector_.send_SimpleCommand(cmd::GetClientIDs);
-        startAudio();
-        break;
-    case EventKind::JoinDenied:
-        logf("attendee: joining room %d refused (%d)", options_.roomId, event.value);
-        connectResult_ = event.value;
-        ended_ = true;
-        break;
-    case EventKind::Arrived:
-        participants_[event.value] = event.moderator;
-        break;
-    case EventKind::Left:
-        participants_.erase(event.value);
-        break;
-    case EventKind::FloorGranted:
-        if (speaking_) break;
-        speaking_ = true;
-        logLine("attendee: asking the question");
-        if (audio_) audio_->startMic();
-        else post({EventKind::Spoken});
-        break;
-    case EventKind::FloorRefused:
-        logf("attendee: no floor (%d)", event.value);
-        break;
-    case EventKind::Spoken:
-        if (!speaking_) break;
-        speaking_ = false;
-        if (audio_) audio_->stopMic();
-        connector_.send_SimpleCommand(cmd::ReleaseSpeakingChannel);
-        break;
-    case EventKind::Ended:
-        ended_ = true;
-        break;
+            break;
+        case EventKind::Arrived:
+            participants_[event.value] = event.moderator;
+            break;
+        case EventKind::Left:
+            participants_.erase(event.value);
+            break;
+        case EventKind::FloorGranted:
+            if (speaking_) break;
+            speaking_ = true;
+            logLine("attendee: asking the question");
+            if (audio_)
+                audio_->startMic();
+            else
+                post({EventKind::Spoken});
+            break;
+        case EventKind::FloorRefused:
+            logf("attendee: no floor (%d)", event.value);
+            break;
+        case EventKind::Spoken:
+            if (!speaking_) break;
+            speaking_ = false;
+            if (audio_) audio_->stopMic();
+            connector_.send_SimpleCommand(cmd::ReleaseSpeakingChannel);
+            break;
+        case EventKind::Ended:
+            ended_ = true;
+            break;
     }
 }
 
 void AttendeeSession::perform(Step step) {
     switch (step) {
-    case Step::StartTyping:
-        logLine("attendee: teacher here, starting a pass");
-        connector_.send_TypingNotification(1);
-        break;
-    case Step::Greet:
-        connector_.send_TypingNotification(0);
-        connector_.send_TextMessage(options_.greeting, 0, kPublicMessage);
-        break;
-    case Step::RaiseHand:
-        connector_.send_Motion(kRaisedHand);
-        break;
-    case Step::RequestFloor:
-        connector_.send_SimpleCommand(cmd::ObtainSpeakingChannel);
-        break;
-    case Step::LowerHand:
-        connector_.send_Motion(kNoMotion);
-        connector_.send_TextMessage(options_.thanks, 0, kPublicMessage);
-        break;
+        case Step::StartTyping:
+            logLine("attendee: teacher here, starting a pass");
+            connector_.send_TypingNotification(1);
+            break;
+        case Step::Greet:
+            connector_.send_TypingNotification(0);
+            connector_.send_TextMessage(options_.greeting, 0, kPublicMessage);
+            break;
+        case Step::RaiseHand:
+            connector_.send_Motion(kRaisedHand);
+            break;
+        case Step::RequestFloor:
+            connector_.send_SimpleCommand(cmd::ObtainSpeakingChannel);
+            break;
+        case Step::LowerHand:
+            connector_.send_Motion(kNoMotion);
+            connector_.send_TextMessage(options_.thanks, 0, kPublicMessage);
+            break;
     }
 }
 

@@ -62,7 +62,17 @@ private:
     friend class Frames;
 
     // What the reader and the microphone report; performed by run().
-    enum class EventKind { ConnectResult, Joined, JoinDenied, Arrived, Left, FloorGranted, FloorRefused, Spoken, Ended };
+    enum class EventKind {
+        ConnectResult,
+        Joined,
+        JoinDenied,
+        Arrived,
+        Left,
+        FloorGranted,
+        FloorRefused,
+        Spoken,
+        Ended
+    };
     struct Event {
         EventKind kind;
         std::int32_t value = 0;  // the result, or the participant's uid

@@ -15,7 +15,9 @@ RecordedMicrophone::RecordedMicrophone(std::vector<std::uint8_t> blocks, audio::
                                        std::function<void()> spoken)
     : blocks_(std::move(blocks)), delegate_(delegate), spoken_(std::move(spoken)) {}
 
-RecordedMicrophone::~RecordedMicrophone() { stop(); }
+RecordedMicrophone::~RecordedMicrophone() {
+    stop();
+}
 
 bool RecordedMicrophone::start() {
     stop();

@@ -59,7 +59,8 @@ public:
     RecordedVoiceDevices(std::vector<std::uint8_t> blocks, std::function<void()> spoken)
         : blocks_(std::move(blocks)), spoken_(std::move(spoken)) {}
 
-    std::unique_ptr<audio::AudioInput> createMicrophone(int, bool, audio::AudioInputDelegate& delegate) override {
+    std::unique_ptr<audio::AudioInput> createMicrophone(int, bool,
+                                                        audio::AudioInputDelegate& delegate) override {
         return std::make_unique<RecordedMicrophone>(blocks_, delegate, spoken_);
     }
     std::unique_ptr<audio::AudioOutput> createPlayer(int, audio::AudioOutputDelegate&) override {

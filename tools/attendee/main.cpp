@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -27,10 +27,11 @@ using veltrin::attendee::AttendeeOptions;
 
 [[noreturn]] void usage(const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "veltrin-attendee: %s\n", why.c_str());
-    std::fputs("usage: veltrin-attendee [--voice FILE] [--greeting TEXT] vcc8join://HOST:PORT/USER/PASSWORD/ROOM\n"
-               "  --voice     the question: 320-byte voice blocks one after another\n"
-               "  --greeting  the chat line that opens each pass\n",
-               stderr);
+    std::fputs(
+        "usage: veltrin-attendee [--voice FILE] [--greeting TEXT] vcc8join://HOST:PORT/USER/PASSWORD/ROOM\n"
+        "  --voice     the question: 320-byte voice blocks one after another\n"
+        "  --greeting  the chat line that opens each pass\n",
+        stderr);
     std::exit(2);
 }
 
