@@ -195,6 +195,8 @@ void object(QPainter& p, int k, int of) {
 using Painter = void (*)(QPainter&, int, int);
 constexpr Painter kPainters[] = {shape, arrow, starPicture, face, symbol, glyph, object};
 
+}  // namespace
+
 QImage clipArtPicture(int category, int k) {
     QImage image(kPicture, kPicture, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -205,6 +207,8 @@ QImage clipArtPicture(int category, int k) {
     p.end();
     return image;
 }
+
+namespace {
 
 // Board backgrounds: lined, squared, graph, dotted, music staves and a notes layout.
 QImage templatePicture(int n) {

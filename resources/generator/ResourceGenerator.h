@@ -40,6 +40,10 @@ struct Family {
 
 std::vector<Family>& families();
 
+// Clip-art picture `k` (from 1) of `category` (1 to 7), as the clip-art family writes it; other
+// families put it on boards.
+QImage clipArtPicture(int category, int k);
+
 struct FamilyRegistration {
     FamilyRegistration(const char* name, std::function<void(ResourceWriter&)> generate) {
         families().push_back({name, std::move(generate)});

@@ -1,10 +1,14 @@
 #include "server/core/Config.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+
+#include "server/core/RoomContent.h"
 
 namespace veltrin::server {
 
@@ -90,7 +94,7 @@ namespace {
 
 class LineParser {
 public:
-    explicit LineParser(ServerConfig& config) : c_(config) {}
+    LineParser(ServerConfig& config, std::string baseDir) : c_(config), baseDir_(std::move(baseDir)) {}
 
     // Answers an empty text on success, else what is wrong with the line.
     std::string parse(const std::vector<std::string>& w) {
@@ -188,7 +192,8 @@ private:
         a.uid = 100 + static_cast<std::int32_t>(c_.accounts.size()) + 1;
         Options opts;
         if (auto e = splitOptions(w, 5, opts); !e.empty()) return e;
-        if (auto e = apply(opts, {{"uid", &a.uid}}, {}, {{"display", &a.displayName}, {"email", &a.email}});
+        if (auto e = apply(opts, {{"uid", &a.uid}}, {{"microphone", &a.microphoneAllowed}},
+                           {{"display", &a.displayName}, {"email", &a.email}});
             !e.empty())
             return e;
         if (a.uid <= 0) return "uid must be positive";
@@ -208,8 +213,12 @@ private:
         Options opts;
         if (auto e = splitOptions(w, 3, opts); !e.empty()) return e;
         std::string tokens = "optional";
+        std::string boardsFile;
+        std::string libraryFile;
+        std::int32_t activeBoard = 0;
         auto e = apply(opts,
                        {{"mikes", &r.mikesCount},
+                        {"active-board", &activeBoard},
                         {"capacity", &r.capacity},
                         {"access", &r.accessTypeId},
                         {"creator", &r.creatorId},
@@ -230,8 +239,13 @@ private:
                         {"description", &r.description},
                         {"instructor", &r.instructorName},
                         {"welcome", &r.welcomeUrl},
-                        {"tokens", &tokens}});
+                        {"tokens", &tokens},
+                        {"boards", &boardsFile},
+                        {"library", &libraryFile}});
         if (!e.empty()) return e;
+        if (auto content = loadContent(boardsFile, activeBoard, libraryFile); !content.empty())
+            return content;
+        if (content_) r.content = std::move(content_);
         if (tokens != "optional" && tokens != "required") return "tokens must be optional or required";
         r.tokensRequired = tokens == "required";
         if (c_.findRoom(r.id)) return "room " + std::to_string(r.id) + " given twice";
@@ -267,12 +281,49 @@ private:
         return e;
     }
 
+    std::string pathOf(const std::string& file) const {
+        const std::filesystem::path p(file);
+        return p.is_absolute() || baseDir_.empty() ? file : (std::filesystem::path(baseDir_) / p).string();
+    }
+
+    // Loads a room's board set and library into content_ (left null when the room names none).
+    std::string loadContent(const std::string& boardsFile, std::int32_t activeBoard,
+                            const std::string& libraryFile) {
+        content_.reset();
+        if (boardsFile.empty() && libraryFile.empty()) {
+            if (activeBoard != 0) return "active-board needs boards=FILE";
+            return {};
+        }
+        auto content = std::make_shared<RoomContent>();
+        if (!boardsFile.empty()) {
+            if (auto e = loadBoardSetFile(pathOf(boardsFile), content->boards); !e.empty())
+                return "boards: " + e;
+        }
+        if (activeBoard != 0) {
+            const bool known = activeBoard == 1 || std::any_of(content->boards.begin(), content->boards.end(),
+                                                               [&](const ContentBoard& b) {
+                                                                   return b.head.Index == activeBoard;
+                                                               });
+            if (!known)
+                return "active board " + std::to_string(activeBoard) + " is not among the room's boards";
+            content->activeBoard = activeBoard;
+        }
+        if (!libraryFile.empty()) {
+            if (auto e = loadLibraryFile(pathOf(libraryFile), *content); !e.empty())
+                return "library: " + pathOf(libraryFile) + ":" + e;
+        }
+        content_ = std::move(content);
+        return {};
+    }
+
     ServerConfig& c_;
+    std::string baseDir_;
+    std::shared_ptr<RoomContent> content_;
 };
 
 }  // namespace
 
-ConfigParseResult parseConfig(const std::string& text) {
+ConfigParseResult parseConfig(const std::string& text, const std::string& baseDir) {
     ConfigParseResult out;
     ServerConfig config;
     std::istringstream in(text);
@@ -286,7 +337,7 @@ ConfigParseResult parseConfig(const std::string& text) {
             return out;
         }
         if (words->empty()) continue;
-        LineParser parser(config);
+        LineParser parser(config, baseDir);
         if (auto e = parser.parse(*words); !e.empty()) {
             out.error = {lineNo, e};
             return out;
@@ -311,7 +362,7 @@ ConfigParseResult loadConfigFile(const std::string& path) {
     }
     std::ostringstream ss;
     ss << f.rdbuf();
-    return parseConfig(ss.str());
+    return parseConfig(ss.str(), std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace veltrin::server

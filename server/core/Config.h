@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace veltrin::server {
+
+struct RoomContent;
 
 // What the server answers to the version exchange. A non-zero result tells the client it is
 // outdated; a date later than the client's makes it offer an update.
@@ -25,6 +28,8 @@ struct Account {
     std::string displayName;
     std::string email;
     std::int32_t uid = 0;
+    // An attendee who may speak from the moment it enters a room, without a moderator's leave.
+    bool microphoneAllowed = false;
 };
 
 struct RoomConfig {
@@ -52,6 +57,8 @@ struct RoomConfig {
     bool allowOnlineExams = false;
     bool allowVideo = true;
     bool allowBreakouts = true;  // moderators may open breakout rooms from this room
+    // Boards and library the room starts with (boards=, active-board=, library=); null without.
+    std::shared_ptr<const RoomContent> content;
 };
 
 struct Company {
@@ -97,7 +104,8 @@ struct ConfigParseResult {
     std::optional<ServerConfig> config;
     ConfigError error;
 };
-ConfigParseResult parseConfig(const std::string& text);
+// Content files named by relative paths are looked for in `baseDir` (the rooms file's folder).
+ConfigParseResult parseConfig(const std::string& text, const std::string& baseDir = {});
 ConfigParseResult loadConfigFile(const std::string& path);
 
 // Splits one line into words: blanks separate, double quotes group (with \" and \\ escapes), a

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -5,6 +6,7 @@
 #include "server/core/Payload.h"
 #include "server/core/Relay.h"
 #include "server/core/Room.h"
+#include "server/core/RoomContent.h"
 #include "server/core/Server.h"
 #include "server/features/RoomBoards.h"
 #include "wire/CommandIds.h"
@@ -199,9 +201,28 @@ void onLaunchSlide(CommandContext& ctx) {
     ctx.client.sendFrame(cmd::LaunchSlideX, kResultFailed);
 }
 
+// A room's boards from its rooms-file content: they replace the default whiteboard when they give
+// board 1, and new boards are numbered after the highest one.
+void seedBoards(Room& room) {
+    const RoomContent* content = room.config().content.get();
+    if (!content || content->boards.empty()) return;
+    auto& boards = room.extensions().get<RoomBoards>();
+    for (const ContentBoard& b : content->boards) {
+        ServerBoard& board = boards.boards[b.head.Index];
+        board.head = b.head;
+        board.head.ObjectCount = 0;
+        board.objects.clear();
+        for (const TBoardStreamObject& o : b.objects)
+            board.objects.push_back({o.Header.UserId, o.Header.LocalIndex, o.Header.isImage, o.Body});
+        boards.nextIndex = std::max(boards.nextIndex, b.head.Index + 1);
+    }
+    boards.active = content->activeBoard;
+}
+
 }  // namespace
 
 void installBoardSetFeature(Server& server) {
+    for (Room* room : server.rooms()) seedBoards(*room);
     HandlerRegistry& r = server.mainChannel();
     r.on(cmd::LoadServerBoards, onLoadServerBoards);
     r.on(cmd::LoadSingleBoard, onLoadSingleBoard);

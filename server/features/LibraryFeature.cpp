@@ -8,6 +8,7 @@
 #include "server/core/Payload.h"
 #include "server/core/Relay.h"
 #include "server/core/Room.h"
+#include "server/core/RoomContent.h"
 #include "server/core/Server.h"
 #include "server/features/Features.h"
 #include "server/features/LibraryStore.h"
@@ -291,9 +292,42 @@ void onLaunchSlide(CommandContext& ctx) {
     ctx.client.sendFrame(cmd::LaunchSlideX, 0);
 }
 
+// A room's library from its rooms-file content, served from the content's own files. The content
+// numbers its entries from 1; they follow the IDs given out before (another room's content), and
+// the boards the room's content made from its presentations are renumbered with them. Runs after
+// the board set has taken up the room's boards.
+void seedLibrary(LibraryStore& store, Room& room) {
+    const RoomContent* content = room.config().content.get();
+    if (!content) return;
+    RoomLibrary& library = store.room(room.id());
+    const std::int32_t base = store.peekNextId() - 1;
+    std::int32_t last = base;
+    auto stored = [&](const ContentFile& f) {
+        StoredFile s{f.info, f.path};
+        s.info.ID = base + f.info.ID;
+        s.info.RoomId = room.id();
+        last = std::max(last, s.info.ID);
+        return s;
+    };
+    for (const auto& d : content->documents) library.documents.push_back(stored(d));
+    for (const auto& p : content->presentations) library.presentations.push_back(stored(p));
+    for (const auto& s : content->slides) library.slides[{s.info.Comment1, s.info.FileName}] = stored(s);
+    for (TFileInfo link : content->links) {
+        link.ID += base;
+        last = std::max(last, link.ID);
+        library.links.push_back(std::move(link));
+    }
+    store.reserveThrough(last);
+    if (base == 0) return;
+    for (auto& [index, board] : room.extensions().get<RoomBoards>().boards)
+        if (board.head.PresentationId != 0) board.head.PresentationId += base;
+}
+
 }  // namespace
 
 void installLibraryFeature(Server& server) {
+    auto& store = server.extensions().get<LibraryStore>();
+    for (Room* room : server.rooms()) seedLibrary(store, *room);
     HandlerRegistry& r = server.mainChannel();
     r.on(cmd::LoadSharedDocs, onLoadSharedDocs);
     r.on(cmd::LoadInternetLinks, onLoadInternetLinks);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -49,6 +50,9 @@ public:
 
     RoomLibrary& room(std::int32_t roomId) { return rooms_[roomId]; }
     std::int32_t nextId() { return nextId_++; }
+    // IDs up to `id` are taken (by a room's content); later ones come after it.
+    void reserveThrough(std::int32_t id) { nextId_ = std::max(nextId_, id + 1); }
+    std::int32_t peekNextId() const { return nextId_; }
     // A new, unused file path for an upload into the room.
     std::optional<std::filesystem::path> newFilePath(std::int32_t roomId);
 

@@ -34,6 +34,9 @@ void resetStatus(Server&, Room&, Client& client) {
     s = TClientStatusPack{};
     s.UID = client.uid();
     applyRolePermissions(s, client.privileged());
+    const Account* account = client.session().account;
+    if (account && account->microphoneAllowed && s.Mike_Status == kMikeForbidden)
+        s.Mike_Status = kMikeAllowed;
 }
 
 // The others learn of a newcomer with its status, so that they show its permissions at once.

@@ -1,10 +1,15 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -20,6 +25,7 @@
 #include "classroom/browser/WebEngineView.h"
 #include "classroom/chat/TextChat.h"
 #include "classroom/video/VideoWindow.h"
+#include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/MenuRules.h"
 #include "video/TestPattern.h"
 #include "classroom/screenshare/ScreenShareAutomation.h"
@@ -32,13 +38,56 @@ namespace {
 
 // Long enough for the window to be mapped and laid out under a bare X server.
 constexpr int ScreenshotDelayMs = 1000;
+// A classroom's picture waits for the join and its boards; what arrives just after them (the
+// chat's replay, hands, a board's pictures) has this long to show, unless
+// VELTRIN_SCREENSHOT_SETTLE_MS says otherwise.
+constexpr int ScreenshotSettleMs = 1500;
+// Past this the picture is taken whatever the classroom shows, so a run never hangs.
+constexpr int ScreenshotLimitMs = 60000;
+constexpr int ScreenshotPollMs = 20;
 
-int runScreenshot(QWidget& window, const QString& path) {
-    QTimer::singleShot(ScreenshotDelayMs, &window, [&window, path] {
-        const bool saved = window.grab().save(path, "PNG");
-        if (!saved) std::fprintf(stderr, "veltrin: cannot write %s\n", qPrintable(path));
-        QCoreApplication::exit(saved ? 0 : 1);
+void saveScreenshot(QWidget& window, const QString& path) {
+    const bool saved = window.grab().save(path, "PNG");
+    if (!saved) std::fprintf(stderr, "veltrin: cannot write %s\n", qPrintable(path));
+    QCoreApplication::exit(saved ? 0 : 1);
+}
+
+// `ready` (null: the window alone) tells when the content is there; the picture follows after the
+// settle time. The log tells when the window was shown and the classroom ready, counted from the
+// program's start (`sinceStart`), for the start-up benchmark.
+int runScreenshot(QWidget& window, const QString& path, std::function<bool()> ready, QElapsedTimer sinceStart) {
+    bool settleEnv = false;
+    const int settleMs = qEnvironmentVariableIntValue("VELTRIN_SCREENSHOT_SETTLE_MS", &settleEnv);
+    const int settle = settleEnv && settleMs >= 0 ? std::min(settleMs, ScreenshotLimitMs) : ScreenshotSettleMs;
+    auto* poll = new QTimer(&window);
+    QElapsedTimer started;
+    started.start();
+    auto shown = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, &window,
+                     [&window, path, ready, settle, poll, started, sinceStart, shown] {
+        if (!*shown && window.isVisible()) {
+            *shown = true;
+            veltrin::logf("screenshot: window shown after %lld ms", static_cast<long long>(sinceStart.elapsed()));
+        }
+        if (!ready) {
+            if (started.elapsed() < ScreenshotDelayMs) return;
+            poll->stop();
+            saveScreenshot(window, path);
+            return;
+        }
+        const bool overdue = started.elapsed() > ScreenshotLimitMs;
+        if (!overdue && !ready()) return;
+        poll->stop();
+        if (overdue) {
+            veltrin::logLine("screenshot: the classroom was not ready in time");
+            saveScreenshot(window, path);
+            return;
+        }
+        veltrin::logf("screenshot: classroom ready after %lld ms", static_cast<long long>(sinceStart.elapsed()));
+        QTimer::singleShot(std::max(settle, static_cast<int>(ScreenshotDelayMs - started.elapsed())), &window,
+                           [&window, path] { saveScreenshot(window, path); });
     });
+    poll->start(ScreenshotPollMs);
     return QApplication::exec();
 }
 
@@ -64,6 +113,22 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
                              QTimer::singleShot(0, &panel, [&panel, text] { panel.chat().acSendTextMessage(text); });
                          }
                      });
+    // Hands and speakers as they change: "status NAME hand 1001 microphone 4" (a raised hand as the
+    // server numbers it, 1000 + its place in the queue) or "status NAME motion N microphone M".
+    auto lastStates = std::make_shared<std::map<int, std::pair<int, int>>>();
+    QObject::connect(&panel, &veltrin::ClassroomSidePanel::participantsRefreshed, &panel, [&panel, lastStates] {
+        constexpr int kServerHandBase = 1000;
+        for (const veltrin::TUserItem& user : panel.participants().users()) {
+            const bool hand = user.statusPack.isHand();
+            const int motion = hand ? kServerHandBase + user.statusPack.MotionIndex : user.statusPack.MotionStatus;
+            const std::pair<int, int> state{motion, user.statusPack.Mike_Status};
+            auto [it, added] = lastStates->try_emplace(user.UID, state);
+            if (!added && it->second == state) continue;
+            it->second = state;
+            veltrin::logf("automation: status %s %s %d microphone %d", user.FullName.c_str(), hand ? "hand" : "motion",
+                          state.first, state.second);
+        }
+    });
     QObject::connect(&panel, &veltrin::ClassroomSidePanel::chatLineAdded, &panel, [&panel] {
         if (panel.chat().chatLog().empty()) return;
         const veltrin::TTextMessage& line = panel.chat().chatLog().back();
@@ -156,6 +221,8 @@ void observeVideoForAutomation(veltrin::ClassroomViewController& classroom) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     veltrin::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrin"));
@@ -185,8 +252,12 @@ int main(int argc, char** argv) {
     // outlive every classroom.
     veltrin::Workers workers;
     veltrin::AppDelegate::Options options;
-    options.classroomFactory = [&workers](const veltrin::ClassroomContext& context) -> std::unique_ptr<veltrin::Classroom> {
+    // The classroom a screenshot waits for.
+    QPointer<veltrin::ClassroomViewController> latestClassroom;
+    options.classroomFactory = [&workers, &latestClassroom](const veltrin::ClassroomContext& context)
+        -> std::unique_ptr<veltrin::Classroom> {
         auto classroom = std::make_unique<veltrin::ClassroomViewController>(context, workers);
+        latestClassroom = classroom.get();
         if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) {
             observeForAutomation(*classroom);
             observeVideoForAutomation(*classroom);
@@ -229,8 +300,17 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &delegate,
                            [&delegate, argument = commandLine.launchArgument] { delegate.handleLaunchArgument(argument); });
     }
-    const int status = screenshot ? runScreenshot(delegate.mainWindow(), commandLine.screenshotPath)
-                                  : QApplication::exec();
+    std::function<bool()> classroomReady;
+    if (commandLine.launchArgument.startsWith(QLatin1String("vcc8join:"), Qt::CaseInsensitive)) {
+        classroomReady = [&latestClassroom] {
+            const veltrin::ClassroomViewController* c = latestClassroom.data();
+            return c != nullptr && c->isJoined() && c->whiteboard()->listedBoards() > 0 &&
+                   c->whiteboard()->displayCount() > 0;
+        };
+    }
+    const int status =
+        screenshot ? runScreenshot(delegate.mainWindow(), commandLine.screenshotPath, classroomReady, sinceStart)
+                   : QApplication::exec();
     // Close the classroom while the event loop can still serve its connection threads.
     delegateOwner.reset();
     if (!veltrin::waitForWorkers(workers, 10000)) veltrin::logLine("background work still running at quit");

@@ -250,6 +250,15 @@ void WhiteboardFeature::addErrorMessage(const std::string& text) {
 
 void WhiteboardFeature::boardListChanged(const BoardList& list, std::int32_t selectedTag) {
     if (controls_) controls_->setBoards(list, selectedTag);
+    listedBoards_ = static_cast<int>(list.items().size());
+    // Once per change, so that a run without a screen (or a support request) tells which boards
+    // the room had.
+    std::string titles;
+    for (const auto& item : list.items()) titles += (titles.empty() ? "" : " | ") + item.title;
+    if (titles != loggedBoards_) {
+        loggedBoards_ = titles;
+        logf("boards: %s", titles.c_str());
+    }
 }
 
 void WhiteboardFeature::repaintCanvas() { showBoardOnCanvas(); }

@@ -71,6 +71,8 @@ public:
     std::int32_t MyBoardIndex() const { return boards_->myBoardIndex(); }
     // How many times a board was shown (tests wait on it).
     int displayCount() const { return displayCount_; }
+    // Boards the participant can choose among now.
+    int listedBoards() const { return listedBoards_; }
 
     // ---- the room's board commands (main thread)
     void Safe_SwitchToBoard(std::int32_t boardIndex) override;
@@ -190,6 +192,8 @@ private:
     std::vector<platform::DisplayInfo> displays_;
     bool screenshotPending_ = false;
     int displayCount_ = 0;
+    int listedBoards_ = 0;
+    std::string loggedBoards_;
     Tool chosenTool_ = Tool::Arrow;
     int storedPenWidth_;
     int storedTextSize_;
