@@ -6,10 +6,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +414,58 @@ TEST_F(RecorderTest, LastLeaverEndsTheRecordingAndKeepsIt) {
     const auto second = server_.waitForNotice(2);
     ASSERT_TRUE(second);
     EXPECT_NE(fileOfUrl(*second), fileOfUrl(*notice));
+}
+
+// A file size limit makes the disk refuse the recording part-way, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(RecorderTest, WriteErrorStopsTheRobotAndKeepsWhatReachedTheDisk) {
+    constexpr rlim_t kLimit = 200000;
+    auto teacher = logOn("teacher", kRoom);
+    auto student = logOn("student1", kRoom);
+    ASSERT_EQ(request(*teacher, cmd::StartRecorder, recorderConfiguration("Robot")), 0);
+    FileSizeLimit limit(kLimit);
+    // Far more than the limit, in blocks the robot gathers before writing.
+    const Bytes big(64 * 1024, 9);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(teacher->sendFrame(kPlainRelayId, big));
+
+    // The moderator learns that the recorder has exited; the attendee does not.
+    auto stopped = teacher->waitFor(cmd::StopRecorder, 10s);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->header.Result, 2);
+    const auto seen = receivedUntilAnswer(*student);
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const Frame& f) { return f.header.CommandID == cmd::StopRecorder; }));
+
+    const auto notice = server_.waitForNotice(1);
+    ASSERT_TRUE(notice);
+    const Recording r = readRecording(dir_ / fileOfUrl(*notice));
+    EXPECT_TRUE(r.cleanEnd);
+    EXPECT_LE(r.bytesRead, kLimit);
+    EXPECT_EQ(r.blocks.size(), static_cast<std::size_t>(r.blocksCount));
+    EXPECT_EQ(r.bytesRead, static_cast<std::uint64_t>(r.fileSize));
+    ASSERT_FALSE(r.blocks.empty());
+    EXPECT_EQ(r.blocks[0].header.CommandID, cmd::JoinVirtualRoom);
+    // The robot is gone: a pause finds none.
+    EXPECT_EQ(request(*teacher, cmd::PauseRecorder), 1);
 }
 
 TEST(RecorderWriteFailure, StartRefusedWhenTheFolderCannotBeMade) {
