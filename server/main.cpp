@@ -14,6 +14,7 @@
 #include "server/core/Asio.h"
 #include "server/core/Config.h"
 #include "server/core/Server.h"
+#include "server/features/RecordingsHttp.h"
 
 using namespace veltrin::server;
 
@@ -22,6 +23,7 @@ namespace {
 struct Options {
     std::vector<std::string> listen;
     std::string roomsFile;
+    std::string http;
     bool trace = false;
     bool control = true;
     ServerOptions server;
@@ -33,7 +35,8 @@ struct Options {
         "usage: classroom-server [--listen HOST:PORT]... [--rooms FILE] [--trace] [--no-control]\n"
         "                        [--max-frame BYTES] [--max-queue BYTES]\n"
         "                        [--handshake-timeout SECONDS] [--idle-timeout SECONDS]\n"
-        "                        [--library DIR] [--max-upload BYTES]\n",
+        "                        [--library DIR] [--max-upload BYTES]\n"
+        "                        [--recordings DIR] [--http HOST:PORT] [--http-rate BYTES]\n",
         stderr);
     std::exit(2);
 }
@@ -74,6 +77,12 @@ Options parseArgs(int argc, char** argv) {
             o.server.libraryDir = value();
         } else if (a == "--max-upload") {
             o.server.maxUpload = number(value(), "--max-upload");
+        } else if (a == "--recordings") {
+            o.server.recordingsDir = value();
+        } else if (a == "--http") {
+            o.http = value();
+        } else if (a == "--http-rate") {
+            o.server.httpRate = number(value(), "--http-rate");
         } else if (a == "--help" || a == "-h") {
             usage(nullptr);
         } else {
@@ -175,6 +184,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    if (!options.http.empty()) {
+        try {
+            const auto endpoint = listenRecordingsHttp(server, options.http);
+            printLine("http " + options.http.substr(0, options.http.rfind(':')) + ":" + std::to_string(endpoint.port()));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "classroom-server: cannot serve recordings on %s: %s\n", options.http.c_str(), e.what());
+            return 1;
+        }
+    }
+    server.setNoticeSink(printLine);
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&server](const asio::error_code& ec, int) {

@@ -46,8 +46,8 @@ void onSimpleLogOn(Server& server, Client& client, std::span<const std::uint8_t>
     MemoryInputStream in(block);
     const TSimpleLogin login = readSimpleLogIn(in).value_or(TSimpleLogin{});
 
-    const std::uint16_t result = server.config().logOnResult(login.Username, login.Password);
-    const Account* account = server.config().findAccount(login.Username);
+    const std::uint16_t result = server.logOnResult(login.Username, login.Password);
+    const Account* account = server.findAccount(login.Username);
     MemoryOutputStream out;
     if (result != 0) {
         server.counters().logOnFailures++;

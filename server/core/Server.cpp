@@ -69,6 +69,7 @@ asio::ip::tcp::endpoint Server::listen(const std::string& hostPort) {
     acceptor->bind(endpoint);
     acceptor->listen(asio::socket_base::max_listen_connections);
     const auto bound = acceptor->local_endpoint();
+    endpoints_.push_back(bound);
     acceptors_.push_back(std::move(acceptor));
     accept(*acceptors_.back());
     return bound;
@@ -106,6 +107,32 @@ void Server::stop() {
 const Server::SelectorFn* Server::selector(std::int32_t value) const {
     auto it = selectors_.find(value);
     return it == selectors_.end() ? nullptr : &it->second;
+}
+
+const Account* Server::findAccount(const std::string& userName) const {
+    if (const Account* a = config_.findAccount(userName)) return a;
+    for (const Account& a : addedAccounts_)
+        if (a.userName == userName) return &a;
+    return nullptr;
+}
+
+std::uint16_t Server::logOnResult(const std::string& userName, const std::string& password) const {
+    const Account* a = findAccount(userName);
+    if (!a) return 1;
+    return a->password == password ? 0 : 2;
+}
+
+const Account& Server::addAccount(Account account) {
+    addedAccounts_.push_back(std::move(account));
+    return addedAccounts_.back();
+}
+
+bool Server::uidTaken(std::int32_t uid) const {
+    for (const Account& a : config_.accounts)
+        if (a.uid == uid) return true;
+    for (const Account& a : addedAccounts_)
+        if (a.uid == uid) return true;
+    return false;
 }
 
 Room* Server::findRoom(std::int32_t id) {
@@ -254,6 +281,7 @@ std::string Server::control(const std::string& line) {
         asio::post(io_, [this] { stop(); });
         return "ok quit";
     }
+    if (auto it = controls_.find(cmd); it != controls_.end()) return it->second(arg);
     if (cmd.empty()) return "error empty command";
     return "error unknown command " + cmd;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -39,6 +40,11 @@ struct ServerOptions {
     std::string libraryDir;
     // Uploads announcing more than this are refused before any of their bytes are read.
     std::uint64_t maxUpload = 256u << 20;
+    // Where the recorder robots write their recordings; empty: a private folder made at the first
+    // recording and removed at the end.
+    std::string recordingsDir;
+    // Bytes per second a recording download is served at; 0: as fast as the peer reads.
+    std::uint64_t httpRate = 0;
 };
 
 struct StatsSnapshot {
@@ -70,6 +76,9 @@ class Server {
 public:
     using SelectorFn = std::function<void(Server&, Client&)>;
     using TraceSink = std::function<void(const std::string&)>;
+    using NoticeSink = std::function<void(const std::string&)>;
+    // A control command a feature adds: the word after its name in, the answer line out.
+    using ControlFn = std::function<std::string(const std::string& argument)>;
 
     Server(asio::io_context& io, ServerConfig config, ServerOptions options = {});
     Server(const Server&) = delete;
@@ -96,6 +105,15 @@ public:
     void setTraceSink(TraceSink sink) { trace_ = std::move(sink); }
     // Any thread.
     StatsSnapshot stats() const { return counters_.snapshot(); }
+    // Lines the server volunteers (a recording published); set before running. Without a sink
+    // they are dropped.
+    void setNoticeSink(NoticeSink sink) { notice_ = std::move(sink); }
+    void notice(const std::string& line) const {
+        if (notice_) notice_(line);
+    }
+    // Adds the control command `name` (the first word of a line); built-in commands cannot be
+    // replaced.
+    void onControl(const std::string& name, ControlFn fn) { controls_[name] = std::move(fn); }
 
     // ---- for the features
     const ServerConfig& config() const { return config_; }
@@ -107,6 +125,16 @@ public:
     void onSelector(std::int32_t selector, SelectorFn fn) { selectors_[selector] = std::move(fn); }
     const SelectorFn* selector(std::int32_t value) const;
     Extensions& extensions() { return extensions_; }
+
+    // Where this server accepts its own clients (the recorder robot logs on through one of them).
+    const std::vector<asio::ip::tcp::endpoint>& endpoints() const { return endpoints_; }
+
+    // The accounts of the configuration and those added while running (the recorder robots').
+    // Added accounts live as long as the server: connections keep pointers to them.
+    const Account* findAccount(const std::string& userName) const;
+    std::uint16_t logOnResult(const std::string& userName, const std::string& password) const;
+    const Account& addAccount(Account account);
+    bool uidTaken(std::int32_t uid) const;
 
     Room* findRoom(std::int32_t id);
     // The room whose id has these low 16 bits (what every frame's RoomIndex carries).
@@ -155,6 +183,10 @@ private:
     Extensions extensions_;
     ServerCounters counters_;
     TraceSink trace_;
+    NoticeSink notice_;
+    std::map<std::string, ControlFn> controls_;
+    std::vector<asio::ip::tcp::endpoint> endpoints_;
+    std::deque<Account> addedAccounts_;
     std::vector<std::function<void()>> stopCallbacks_;
     std::uint64_t nextSerial_ = 1;
     bool holdJoins_ = false;

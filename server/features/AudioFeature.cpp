@@ -80,8 +80,8 @@ HandlerRegistry& audioRegistry(Server& server) {
 void onAudioLogOn(Server& server, Client& client, std::span<const std::uint8_t> block) {
     MemoryInputStream in(block);
     const TSimpleLogin login = readSimpleLogIn(in).value_or(TSimpleLogin{});
-    const std::uint16_t result = server.config().logOnResult(login.Username, login.Password);
-    const Account* account = server.config().findAccount(login.Username);
+    const std::uint16_t result = server.logOnResult(login.Username, login.Password);
+    const Account* account = server.findAccount(login.Username);
     MemoryOutputStream out;
     writeLogOnAnswer(out, result, nullptr);
     client.send(out.take());

@@ -44,6 +44,7 @@ void installFeatures(Server& server) {
     installScreenShareFeature(server);
     installFileTransferFeature(server);
     installLibraryFeature(server);  // after the board set: serves the slide launches it refuses
+    installRecorderFeature(server);
 }
 
 }  // namespace veltrin::server

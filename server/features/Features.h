@@ -50,5 +50,8 @@ void installWhiteboardFeature(Server& server);
 // Screen sharing: one share per room, its frames, remote control and moderators' share requests;
 // a late joiner gets the share with a key frame of the server's copy of the picture.
 void installScreenShareFeature(Server& server);
+// The session recorder: starting, pausing and stopping a room's recorder robot, which records the
+// room into a file that is published when it ends.
+void installRecorderFeature(Server& server);
 
 }  // namespace veltrin::server

@@ -146,8 +146,8 @@ void onLogOn(CommandContext& ctx) {
     login.readFromStream(in);
     const std::int32_t roomId = VCTools::readWord(in);
     const std::int32_t mode = VCTools::readInt(in);
-    std::uint16_t result = ctx.server.config().logOnResult(login.Username, login.Password);
-    const Account* account = ctx.server.config().findAccount(login.Username);
+    std::uint16_t result = ctx.server.logOnResult(login.Username, login.Password);
+    const Account* account = ctx.server.findAccount(login.Username);
     // The user must be in the classroom with its main connection: the video channel is not a way
     // into a room.
     if (result == 0 && (!account || (mode != kModePublish && mode != kModeWatch) ||

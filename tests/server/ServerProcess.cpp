@@ -118,7 +118,26 @@ bool ServerProcess::start(std::chrono::milliseconds timeout) {
             listening_.push_back(line->substr(10));
             const auto colon = line->rfind(':');
             ports_.push_back(static_cast<std::uint16_t>(std::stoi(line->substr(colon + 1))));
+        } else if (line->rfind("http ", 0) == 0) {
+            httpAddress_ = line->substr(5);
         }
+    }
+}
+
+bool ServerProcess::isNotice(const std::string& line) { return line.rfind("recorded ", 0) == 0; }
+
+std::optional<std::string> ServerProcess::waitForNotice(const std::string& prefix, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        for (auto it = notices_.begin(); it != notices_.end(); ++it) {
+            if (it->rfind(prefix, 0) != 0) continue;
+            std::string line = *it;
+            notices_.erase(it);
+            return line;
+        }
+        auto line = readStdoutLine(deadline);
+        if (!line) return std::nullopt;
+        notices_.push_back(*line);
     }
 }
 
@@ -145,7 +164,12 @@ std::optional<std::string> ServerProcess::control(const std::string& line, std::
     if (stdinFd_ < 0) return std::nullopt;
     const std::string text = line + "\n";
     if (::write(stdinFd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
-    return readStdoutLine(Clock::now() + timeout);
+    const auto deadline = Clock::now() + timeout;
+    while (true) {
+        auto answer = readStdoutLine(deadline);
+        if (!answer || !isNotice(*answer)) return answer;
+        notices_.push_back(*answer);
+    }
 }
 
 void ServerProcess::stderrLoop(int fd) {

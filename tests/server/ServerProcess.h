@@ -53,9 +53,17 @@ public:
     const std::vector<std::uint16_t>& ports() const { return ports_; }
     const std::vector<std::string>& listeningLines() const { return listening_; }
 
-    // One control command; answers its one-line answer, or nothing on timeout.
+    // "HOST:PORT" of the recordings' HTTP service (--http), empty without it.
+    const std::string& httpAddress() const { return httpAddress_; }
+
+    // One control command; answers its one-line answer, or nothing on timeout. Notices the
+    // server prints on its own meanwhile ("recorded ...") are kept for waitForNotice.
     std::optional<std::string> control(const std::string& line,
                                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // Waits for a notice line that starts with `prefix` (one seen earlier counts) and answers it.
+    std::optional<std::string> waitForNotice(const std::string& prefix,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // Trace lines received so far, in order.
     std::vector<TraceEntry> trace() const;
@@ -81,6 +89,7 @@ public:
 
 private:
     std::optional<std::string> readStdoutLine(std::chrono::steady_clock::time_point deadline);
+    static bool isNotice(const std::string& line);
     void stderrLoop(int fd);
 
     Options options_;
@@ -91,6 +100,8 @@ private:
     std::string stdoutBuffer_;
     std::vector<std::uint16_t> ports_;
     std::vector<std::string> listening_;
+    std::string httpAddress_;
+    std::vector<std::string> notices_;
     std::string error_;
 
     std::thread stderrThread_;
