@@ -206,13 +206,17 @@ void PlaybackConnector::Impl::readerThreadProc() {
 
 PlaybackConnector::Impl::Opened PlaybackConnector::Impl::streamStartOver() {
     currentBlockNo = 0;
-    reader.reset();
-    auto file = RecordingFile::open(fileName);
-    if (!file) {
-        report(PlaybackStatus::StreamingFailed);
-        return Opened::Failed;
+    if (reader) {
+        // Positioned reads: going back to the start needs no new descriptor (nor a new buffer).
+        reader->rewind();
+    } else {
+        auto file = RecordingFile::open(fileName);
+        if (!file) {
+            report(PlaybackStatus::StreamingFailed);
+            return Opened::Failed;
+        }
+        reader = std::make_unique<RecordingReader>(std::move(file));
     }
-    reader = std::make_unique<RecordingReader>(std::move(file));
     int shortTries = 0;
     for (;;) {
         const bool ended = refreshLimits();
@@ -446,6 +450,15 @@ PlaybackConnector::~PlaybackConnector() {
 
 void PlaybackConnector::connectToFile(const std::string& path, std::int64_t size) {
     TerminateReader();
+    // The previous file's reader has been joined: its state is this thread's to reset.
+    impl_->headerSeen = false;
+    impl_->statusReported = false;
+    impl_->headerBlocksCount = 0;
+    impl_->currentBlockNo = 0;
+    {
+        std::lock_guard lock(impl_->monitor);
+        impl_->blockToMoveTo = 0;
+    }
     impl_->fileName = path;
     impl_->expectedSize = size;
     impl_->readerTerminated = false;

@@ -72,7 +72,7 @@ public:
     // `clock` null: the real clock. `devices` null: no voice is played.
     PlaybackConnector(PlaybackDelegate& delegate, audio::AudioDeviceFactory* devices,
                       std::unique_ptr<PlaybackClock> clock = {});
-    ~PlaybackConnector();  // TerminateReader and join
+    ~PlaybackConnector();  // TerminateReader
     PlaybackConnector(const PlaybackConnector&) = delete;
     PlaybackConnector& operator=(const PlaybackConnector&) = delete;
 
@@ -80,7 +80,11 @@ public:
     void connectToFile(const std::string& path, std::int64_t size);
     // The download learned the size only now (or it changed): any thread.
     void setExpectedSize(std::int64_t size);
-    void TerminateReader();  // ends the reader thread and waits for it; any thread but the reader's
+    // Ends the reader thread and waits for it. The reader may itself be waiting for the classroom's
+    // main thread (InitRoomVars, InitAudio), so the main thread hands this (and the destructor) to
+    // a worker, as it does when it lets go of a connection. From the reader itself (a delegate call)
+    // it only asks the reader to stop.
+    void TerminateReader();
 
     void setPaused(bool paused);
     bool isPaused() const;
