@@ -163,8 +163,9 @@ struct PlaybackConnector::Impl final : audio::AudioOutputDelegate {
     void play();
     void waitWhilePaused();
     void skipBlocks(int target);
-    // The next whole block, waiting while it downloads; false at the end, on failure or when
-    // terminated (readerTerminated is then set). `stopForJump`: also give up when a jump is asked.
+    // The next whole block (its payload in `payload` unless it is not wanted), waiting while it
+    // downloads. End: nothing more can be read (the end, a failure, an impossible size).
+    // Interrupted: while waiting, the player was terminated, a jump was asked or play was paused.
     enum class Next { Block, End, Interrupted };
     Next nextBlock(TCommand& header, bool skipping);
     void processCommand(const TCommand& header, bool skipping);
@@ -280,7 +281,12 @@ void PlaybackConnector::Impl::play() {
             break;
         }
         }
-        if (const int target = takeMoveToBlock(); target != 0) skipBlocks(target);
+        // A jump asked for while the last one ran is taken before another block plays.
+        while (!terminated()) {
+            const int target = takeMoveToBlock();
+            if (target == 0) break;
+            skipBlocks(target);
+        }
         if (!terminated() && reader->atEnd(refreshLimits())) readerTerminated = true;
     }
 }

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "wire/Records.h"
+#include "wire/RoomHeader.h"
+#include "wire/SessionHeader.h"
 
 namespace veltrin {
 class FrameHandler;
