@@ -23,6 +23,7 @@
 #include "playback/RecordingBuilder.h"
 #include "playback/RecordingReader.h"
 #include "wire/CommandIds.h"
+#include "wire/Log.h"
 #include "wire/TextMessage.h"
 
 namespace veltrin::bench {
@@ -83,7 +84,12 @@ struct Recording {
 };
 
 const Recording& recording() {
-    static const Recording r;
+    static const Recording r = [] {
+        // The null classroom knows no participants, so the chat decoder would log every line's
+        // unknown sender; a real replay knows them. The log is not what is measured here.
+        setLogSink([](std::string_view) {});
+        return Recording();
+    }();
     return r;
 }
 
