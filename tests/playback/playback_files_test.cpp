@@ -2,6 +2,8 @@
 // at all. Every case ends with a clear status and loses none of the blocks that did arrive whole.
 #include <random>
 
+#include <ostream>
+
 #include "PlaybackRun.h"
 
 namespace veltrin::playback::test {
@@ -44,6 +46,10 @@ struct GrowCase {
     const char* name;
     bool sizeKnown;
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const GrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GrowingFile : public ::testing::TestWithParam<GrowCase> {};
 
@@ -122,6 +128,10 @@ struct HeadCase {
     bool downloadEnded;
     int waitsOfASecond;  // header retries
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const HeadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<std::uint8_t> tooShort() {
     auto b = lesson(10).finish();
@@ -199,6 +209,10 @@ struct DamageCase {
     std::size_t stateSize;  // commands that still reach the dispatcher
     bool exact;             // false: garbage may pass for further commands
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Damaged : public ::testing::TestWithParam<DamageCase> {};
 
@@ -258,6 +272,10 @@ struct CountCase {
     int scale;  // the slider's scale at the end
     bool jumps;
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LyingCount : public ::testing::TestWithParam<CountCase> {};
 

@@ -1,5 +1,7 @@
 // Jumps with the position slider: forward, back (the file starts over), past the end, while paused.
 // Whatever the jumps, the classroom ends in the state a linear replay leaves.
+#include <ostream>
+
 #include "PlaybackRun.h"
 
 namespace veltrin::playback::test {
@@ -79,6 +81,10 @@ struct JumpCase {
     const char* name;
     std::vector<std::pair<int, int>> jumps;  // at block, to block
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SameStateAsLinearPlay : public ::testing::TestWithParam<JumpCase> {};
 

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 
+#include <ostream>
+
 #include "PlaybackRun.h"
 
 namespace veltrin::playback::test {
@@ -15,6 +17,10 @@ struct TimingCase {
     double processingMs;          // what each command costs the dispatcher
     Ms waits;
 };
+// Test names, not bytes, in the listing.
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Timing : public ::testing::TestWithParam<TimingCase> {};
 
