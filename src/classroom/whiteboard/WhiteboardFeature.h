@@ -71,6 +71,8 @@ public:
     std::int32_t MyBoardIndex() const { return boards_->myBoardIndex(); }
     // How many times a board was shown (tests wait on it).
     int displayCount() const { return displayCount_; }
+    // Screen updates are allowed again (SessionContext): the current board is drawn once.
+    void redrawCanvas();
 
     // ---- the room's board commands (main thread)
     void Safe_SwitchToBoard(std::int32_t boardIndex) override;
@@ -165,6 +167,8 @@ private:
     wb::BoardSet& syncedBoards();
     // The canvas takes the board set's board: size, scale type, background, markup.
     void showBoardOnCanvas();
+    // A paint is scheduled unless screen updates are held back.
+    void updateCanvas();
     void placeClipArtWindow();
 
     void createCanvas();
