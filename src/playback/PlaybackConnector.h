@@ -84,15 +84,21 @@ public:
 
     void setPaused(bool paused);
     bool isPaused() const;
-    // A jump to block `block` (clamped to the block count); 0: none pending.
+    // A jump to block `block`, clamped to 1 .. the block count; ignored while the session header
+    // gives no block count (there is no scale to jump on). Answered on the reader thread.
     void setMoveToBlock(int block);
+    // The jump not yet taken up by the reader; 0: none pending.
     int getMoveToBlock() const;
-    int getNumberOfBlocks() const;  // BlocksCount of the session header (0 before it is read)
+    // The scale of the position slider: BlocksCount of the session header, or the blocks read so
+    // far where the header counts fewer (a recording cut short). 0 before the header is read.
+    int getNumberOfBlocks() const;
+    int getCurrentBlock() const;  // blocks read so far, block 1 (the room) included
 
     void setWavVolumeCangeBy(int step);  // to every player
     void setAudioDevice(int deviceId);   // reopens every player on that device
 
-    const TSessionHeader& sessionHeader() const;  // valid once the headers are read
+    // Valid once the headers are read (InitRoomVars has been called); not changed afterwards.
+    const TSessionHeader& sessionHeader() const;
 
 private:
     struct Impl;

@@ -268,6 +268,23 @@ struct RecordCase<TFileInfo1> {
     static constexpr int kBytes = 1028;
 };
 template <>
+struct RecordCase<TSessionHeader> {
+    static TSessionHeader sample() {
+        TSessionHeader r;
+        r.ID = 77;
+        r.Name = "Lesson 3";
+        r.RecStartTime = 45000.25;
+        r.RecEndTime = 45000.3125;
+        r.SessionDuration = 5400;
+        r.FileSize = 123456789;
+        r.Description = std::string(250, 'd');
+        r.BlocksCount = 26000;
+        r.OriginalFileName = std::string(255, 'f');
+        return r;
+    }
+    static constexpr int kBytes = 740;
+};
+template <>
 struct RecordCase<TClientSystemRecord> {
     static TClientSystemRecord sample() { return sampleSystemRecord(); }
     // 11 + 6 + 21 UTF-8 bytes of text, 28 of sizes and ints.
@@ -277,7 +294,7 @@ struct RecordCase<TClientSystemRecord> {
 template <class R>
 class RecordTest : public ::testing::Test {};
 using RecordTypes = ::testing::Types<TClientRecord, TRoomHeader, TUserItem, TClientStatusPack, TSimpleLogin,
-                                     TAccountDataEx, TPingPacket, TFileInfo, TFileInfo1, TClientSystemRecord>;
+                                     TAccountDataEx, TPingPacket, TFileInfo, TFileInfo1, TClientSystemRecord, TSessionHeader>;
 TYPED_TEST_SUITE(RecordTest, RecordTypes);
 
 TYPED_TEST(RecordTest, SizeAndBothWriteForms) {
