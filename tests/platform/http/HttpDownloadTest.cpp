@@ -97,7 +97,9 @@ TEST_F(HttpDownloadTest, AWholeFileArrivesAsItIsSentAskedForWithoutEncoding) {
     EXPECT_EQ(written(), body);
     // Progress only grows, and never past the body.
     for (std::size_t i = 1; i < outcome.progress.size(); ++i) EXPECT_GT(outcome.progress[i], outcome.progress[i - 1]);
-    if (!outcome.progress.empty()) EXPECT_LE(outcome.progress.back(), body.size());
+    if (!outcome.progress.empty()) {
+        EXPECT_LE(outcome.progress.back(), body.size());
+    }
     EXPECT_TRUE(server.lastRequestHeaders().toLower().contains("accept-encoding: identity"));
 }
 
