@@ -214,7 +214,7 @@ TEST_F(PlaybackClassroom, AFailedDownloadShowsOneBoxAndTheStreamingFailure) {
                           Case{server.url(QStringLiteral("/broken.vc8")), true},
                           Case{server.url(QStringLiteral("/elsewhere.vc8")), false},
                           Case{server.url(QStringLiteral("/bomb.vc8")), false},
-                          // Nobody listens on the port the server had before it was opened again.
+                          // Nobody listens on port 1.
                           Case{QStringLiteral("http://127.0.0.1:1/lesson.vc8"), false}}) {
         SCOPED_TRACE(c.url.toStdString());
         close();
@@ -252,7 +252,8 @@ TEST_F(PlaybackClassroom, AStalledDownloadBuffersThenWhatArrivedPlaysToTheEnd) {
     shell.session.PlaybackURL = QUrl(server.url(QStringLiteral("/stalls.vc8")));
     controller->Playback();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chatHas("line 49"); }, kWaitMs));
-    EXPECT_EQ(title(), QStringLiteral("Buffering... Please wait."));
+    // Everything sent has played; the rest is awaited.
+    EXPECT_TRUE(waitForTitle(QStringLiteral("Buffering... Please wait."))) << title().toStdString();
     EXPECT_TRUE(playback().isDownloading());
     EXPECT_LT(slider()->downloadFraction(), 1.0);
     EXPECT_GT(slider()->downloadFraction(), 0.0);
