@@ -185,13 +185,14 @@ TEST_F(PlaybackClassroom, ARecordingFilePlaysItsChatAndBoardToTheEnd) {
 
 TEST_F(PlaybackClassroom, ADownloadedRecordingPlaysToTheEndWhileItArrives) {
     HttpFaultServer server;
-    const Bytes recording = lesson(200);
+    // Fewer lines than the chat keeps, so that the first one is still there at the end.
+    const Bytes recording = lesson(80);
     server.addFile(QStringLiteral("/recordings/lesson.vc8"), bytesOf(recording));
     shell.session.PlaybackURL = QUrl(server.url(QStringLiteral("/recordings/lesson.vc8")));
     controller->Playback();
     ASSERT_TRUE(waitForTitle(QStringLiteral("Reached the end."))) << title().toStdString();
     EXPECT_TRUE(chatHas(kChatLine));
-    EXPECT_TRUE(chatHas("line 199"));
+    EXPECT_TRUE(chatHas("line 79"));
     EXPECT_EQ(controller->whiteboard()->canvas()->objects().size(), 1u);
     EXPECT_EQ(playback().getRecBytesDownloaded(), static_cast<std::int64_t>(recording.size()));
     EXPECT_DOUBLE_EQ(slider()->downloadFraction(), 1.0);
