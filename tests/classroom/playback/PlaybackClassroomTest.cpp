@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -247,14 +248,16 @@ TEST_F(PlaybackClassroom, AStalledDownloadBuffersThenWhatArrivedPlaysToTheEnd) {
     // The server announces more than it sends, and then sends nothing more.
     server.addStall(QStringLiteral("/stalls.vc8"), static_cast<std::int64_t>(recording.size()) + 100000,
                     bytesOf(recording));
+    // Long enough that the wait shows whatever else the machine is doing.
     HttpDownloadLimits limits;
-    limits.transferTimeoutMs = 3000;
+    limits.transferTimeoutMs = 6000;
     playback().setDownloadLimits(limits);
     shell.session.PlaybackURL = QUrl(server.url(QStringLiteral("/stalls.vc8")));
     controller->Playback();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chatHas("line 49"); }, kWaitMs));
-    // Everything sent has played; the rest is awaited.
-    EXPECT_TRUE(waitForTitle(QStringLiteral("Buffering... Please wait."))) << title().toStdString();
+    // Everything sent plays; the rest is awaited.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chatHas("line 49") && title() == QStringLiteral("Buffering... Please wait."); },
+                                kWaitMs))
+        << title().toStdString();
     EXPECT_TRUE(playback().isDownloading());
     EXPECT_LT(slider()->downloadFraction(), 1.0);
     EXPECT_GT(slider()->downloadFraction(), 0.0);
@@ -368,7 +371,12 @@ TEST_F(PlaybackClassroom, HeldBackScreenUpdatesAreDrawnOnceWhenAllowedAgain) {
         }
     } counter(&paints);
     canvas->installEventFilter(&counter);
-    QTest::qWait(50);
+    // Whatever the window still had to draw after it appeared is drawn before counting starts.
+    ASSERT_TRUE(canvas->renderer().waitForBuild(std::chrono::seconds(10)));
+    for (int before = -1; before != paints;) {
+        before = paints;
+        QTest::qWait(200);
+    }
 
     playback().setInterfaceUpdates(false);
     EXPECT_FALSE(controller->isInterfaceUpdateAllowed());
