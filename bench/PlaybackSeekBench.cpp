@@ -103,7 +103,13 @@ private:
 
 class BenchDelegate final : public playback::PlaybackDelegate {
 public:
-    void Safe_SetPlaybackStatus(PlaybackStatus) override { statuses.fetch_add(1, std::memory_order_relaxed); }
+    void Safe_SetPlaybackStatus(PlaybackStatus status) override {
+        statuses.fetch_add(1, std::memory_order_relaxed);
+        if (status != PlaybackStatus::ReachedEnd) return;
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
     void Safe_SetRecPlayedProgress(int, int) override { progress.fetch_add(1, std::memory_order_relaxed); }
     void Safe_InterfaceUpdates(bool suppress) override {
         std::lock_guard lock(mutex_);
@@ -132,6 +138,10 @@ public:
         std::lock_guard lock(mutex_);
         return allowed_;
     }
+    void waitEnd() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ended_; });
+    }
     void waitRoom() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return rooms_ >= 1; });
@@ -147,6 +157,7 @@ private:
     std::condition_variable changed_;
     int allowed_ = 0;
     int rooms_ = 0;
+    bool ended_ = false;
 };
 
 // The player, paused right after the headers, so that jumps are all it does.
@@ -191,6 +202,36 @@ void BM_Fast_JumpEndToMiddle(benchmark::State& state) {
         state.SetIterationTime(s);
         if (p.connector.getCurrentBlock() != last / 2) state.SkipWithError("the jump fell short");
         state.counters["dispatched"] = static_cast<double>(p.delegate.dispatched.load() - before);
+    }
+}
+
+// Waits are counted, not slept: an hour of replay then costs only its processing.
+class CountingClock final : public playback::PlaybackClock {
+public:
+    double nowMs() override { return now_.load(); }
+    bool waitMs(double ms) override {
+        if (ms > 0) now_.store(now_.load() + ms);
+        return true;
+    }
+    void wake() override {}
+    std::atomic<double> now_{0};
+};
+
+// The CPU a whole hour of replay takes the player and the dispatcher (voice not decoded: no
+// devices), and the hour of waits it asked for.
+void BM_Fast_ReplayWholeHour(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchDelegate delegate;
+        auto clock = std::make_unique<CountingClock>();
+        CountingClock* c = clock.get();
+        {
+            playback::PlaybackConnector connector(delegate, nullptr, std::move(clock));
+            connector.connectToFile(recording().path, recording().size);
+            delegate.waitEnd();
+            if (connector.getCurrentBlock() != recording().blocks) state.SkipWithError("the replay fell short");
+            state.counters["waited_s"] = c->nowMs() / 1000.0;
+        }
+        state.counters["dispatched"] = static_cast<double>(delegate.dispatched.load());
     }
 }
 
@@ -240,6 +281,7 @@ void BM_Plain_JumpEndToMiddle(benchmark::State& state) { plainJump(state, record
 
 BENCHMARK(BM_Fast_JumpStartToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 BENCHMARK(BM_Fast_JumpEndToMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_Fast_ReplayWholeHour)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 // Argument 0: the plain loop without its pauses (what reading and dispatching alone cost); 1: as it is.
 BENCHMARK(BM_Plain_JumpStartToEnd)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Plain_JumpEndToMiddle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "playback/RecordingBuilder.h"
 #include "wire/AppShareRecords.h"
 #include "wire/BoardStream.h"
 #include "wire/CommandIds.h"
@@ -265,6 +266,39 @@ void shareSeeds(const std::filesystem::path& dir) {
     }
 }
 
+// Small recordings behind the recording harness's four knob bytes: one plain, one played as it
+// downloads with jumps, one with a lying header, one damaged after a few blocks.
+void recordingSeeds(const std::filesystem::path& dir) {
+    auto lesson = [](int blocks) {
+        playback::RecordingBuilder b(45000.0);
+        for (int i = 0; i < blocks; ++i) {
+            const double t = 45000.0 + i * 0.3 / 86400.0;
+            switch (i % 5) {
+            case 0: b.add(cmd::AudioBlockIn, 5, t, Bytes(320, 0x55)); break;
+            case 1: b.add(cmd::Pointer, 5, i % 2 ? t : 45000.0, Bytes(12, 1)); break;
+            case 2: b.add(cmd::TextMessage, 5, t, Bytes(40, 2)); break;
+            case 3: b.add(cmd::PaintXObject, 5, t, Bytes(120, 3)); break;
+            default: b.add(cmd::ForceDocDownload, 5, t, Bytes(8, 4)); break;
+            }
+        }
+        return b;
+    };
+    auto withKnobs = [](std::initializer_list<std::uint8_t> knobs, const Bytes& file) {
+        Bytes out(knobs);
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    save(dir, "plain", withKnobs({0, 0, 0, 0}, lesson(12).finish()));
+    save(dir, "played-growing-with-jumps", withKnobs({4, 17, 3, 5}, lesson(14).finish()));
+    save(dir, "size-unknown-played", withKnobs({5, 90, 40, 0}, lesson(10).finish()));
+    auto lying = lesson(10);
+    lying.sessionHeader().BlocksCount = 3;
+    save(dir, "lying-count", withKnobs({6, 3, 9, 7}, lying.finish(false)));
+    auto damaged = lesson(6);
+    damaged.add(cmd::TextMessage, 5, 45000.0, Bytes(16, 9), 0xFFFFFFFFll);
+    save(dir, "huge-block", withKnobs({7, 1, 2, 3}, damaged.finish()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,5 +312,6 @@ int main(int argc, char** argv) {
     decompressSeeds(root / "decompress");
     boardSeeds(root);
     shareSeeds(root / "share_frame");
+    recordingSeeds(root / "recording_reader");
     return 0;
 }

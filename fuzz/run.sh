@@ -12,7 +12,7 @@ seconds="${1:-20}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 build="${VELTRIN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-harnesses=(frame_reader record_readers decompress board_stream share_frame download_names)
+harnesses=(frame_reader record_readers decompress board_stream share_frame download_names recording_reader)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRIN_BUILD_GUI=OFF -DVELTRIN_BUILD_TESTS=OFF -DVELTRIN_BUILD_BENCH=OFF -DVELTRIN_BUILD_FUZZ=ON >/dev/null

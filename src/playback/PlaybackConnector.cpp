@@ -163,8 +163,9 @@ struct PlaybackConnector::Impl final : audio::AudioOutputDelegate {
     void play();
     void waitWhilePaused();
     void skipBlocks(int target);
-    // The next whole block, waiting while it downloads; false at the end, on failure or when
-    // terminated (readerTerminated is then set). `stopForJump`: also give up when a jump is asked.
+    // The next whole block (its payload in `payload` unless it is not wanted), waiting while it
+    // downloads. End: nothing more can be read (the end, a failure, an impossible size).
+    // Interrupted: while waiting, the player was terminated, a jump was asked or play was paused.
     enum class Next { Block, End, Interrupted };
     Next nextBlock(TCommand& header, bool skipping);
     void processCommand(const TCommand& header, bool skipping);
@@ -206,13 +207,17 @@ void PlaybackConnector::Impl::readerThreadProc() {
 
 PlaybackConnector::Impl::Opened PlaybackConnector::Impl::streamStartOver() {
     currentBlockNo = 0;
-    reader.reset();
-    auto file = RecordingFile::open(fileName);
-    if (!file) {
-        report(PlaybackStatus::StreamingFailed);
-        return Opened::Failed;
+    if (reader) {
+        // Positioned reads: going back to the start needs no new descriptor (nor a new buffer).
+        reader->rewind();
+    } else {
+        auto file = RecordingFile::open(fileName);
+        if (!file) {
+            report(PlaybackStatus::StreamingFailed);
+            return Opened::Failed;
+        }
+        reader = std::make_unique<RecordingReader>(std::move(file));
     }
-    reader = std::make_unique<RecordingReader>(std::move(file));
     int shortTries = 0;
     for (;;) {
         const bool ended = refreshLimits();
@@ -276,7 +281,12 @@ void PlaybackConnector::Impl::play() {
             break;
         }
         }
-        if (const int target = takeMoveToBlock(); target != 0) skipBlocks(target);
+        // A jump asked for while the last one ran is taken before another block plays.
+        while (!terminated()) {
+            const int target = takeMoveToBlock();
+            if (target == 0) break;
+            skipBlocks(target);
+        }
         if (!terminated() && reader->atEnd(refreshLimits())) readerTerminated = true;
     }
 }
@@ -446,6 +456,15 @@ PlaybackConnector::~PlaybackConnector() {
 
 void PlaybackConnector::connectToFile(const std::string& path, std::int64_t size) {
     TerminateReader();
+    // The previous file's reader has been joined: its state is this thread's to reset.
+    impl_->headerSeen = false;
+    impl_->statusReported = false;
+    impl_->headerBlocksCount = 0;
+    impl_->currentBlockNo = 0;
+    {
+        std::lock_guard lock(impl_->monitor);
+        impl_->blockToMoveTo = 0;
+    }
     impl_->fileName = path;
     impl_->expectedSize = size;
     impl_->readerTerminated = false;

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "wire/Records.h"
+#include "wire/RoomHeader.h"
+#include "wire/SessionHeader.h"
 
 namespace veltrin {
 class FrameHandler;
@@ -32,7 +33,9 @@ class PlaybackDelegate {
 public:
     virtual ~PlaybackDelegate() = default;
 
+    // Reported when it changes; "Paused." once a second while the pause lasts.
     virtual void Safe_SetPlaybackStatus(PlaybackStatus status) = 0;
+    // Every block while playing; during a jump at most ten times a second, and once at its end.
     virtual void Safe_SetRecPlayedProgress(int block, int max) = 0;
     // true suppresses screen updates (a jump replays blocks); false allows them again and redraws.
     virtual void Safe_InterfaceUpdates(bool suppress) = 0;
@@ -40,13 +43,16 @@ public:
     // starts over): a fresh room header and client record, the session state reset. Waits.
     virtual void InitRoomVars(const TRoomHeader& room) = 0;
     // The output device the five players open (the stored one, checked against its name). Waits.
+    // Asked once, after the first InitRoomVars, and only when the player was given a device
+    // factory; the players are then created on the reader thread.
     virtual int InitAudio() = 0;
     // The loudest of the last voice block, 0..32767 (AcmOut:PeakLevel: → setWavPeak:).
     virtual void setWavPeak(int peak) = 0;
 
     // The file the reader follows grows as the download writes it: bytes written so far, and
     // whether the download has ended (then what arrived is the whole recording). A local file is
-    // complete from the start. Any thread.
+    // complete from the start. Any thread. The bytes counted must already be readable through the
+    // file (written and flushed, not held in a stream's buffer).
     virtual std::int64_t getRecBytesDownloaded() const = 0;
     virtual bool downloadEnded() const = 0;
 
@@ -72,7 +78,7 @@ public:
     // `clock` null: the real clock. `devices` null: no voice is played.
     PlaybackConnector(PlaybackDelegate& delegate, audio::AudioDeviceFactory* devices,
                       std::unique_ptr<PlaybackClock> clock = {});
-    ~PlaybackConnector();  // TerminateReader and join
+    ~PlaybackConnector();  // TerminateReader
     PlaybackConnector(const PlaybackConnector&) = delete;
     PlaybackConnector& operator=(const PlaybackConnector&) = delete;
 
@@ -80,7 +86,11 @@ public:
     void connectToFile(const std::string& path, std::int64_t size);
     // The download learned the size only now (or it changed): any thread.
     void setExpectedSize(std::int64_t size);
-    void TerminateReader();  // ends the reader thread and waits for it; any thread but the reader's
+    // Ends the reader thread and waits for it. The reader may itself be waiting for the classroom's
+    // main thread (InitRoomVars, InitAudio), so the main thread hands this (and the destructor) to
+    // a worker, as it does when it lets go of a connection. From the reader itself (a delegate call)
+    // it only asks the reader to stop.
+    void TerminateReader();
 
     void setPaused(bool paused);
     bool isPaused() const;

@@ -38,7 +38,10 @@ public:
     // No recorded frame comes near this; a larger size is a broken or hostile file.
     static constexpr std::uint32_t kMaxBlockBytes = 64u << 20;
 
-    explicit RecordingReader(std::unique_ptr<RecordingBytes> bytes);
+    // `bufferBytes` (at least kMinBufferBytes): how much one read asks for; blocks larger than the
+    // buffer are read straight into their payload.
+    static constexpr std::size_t kMinBufferBytes = 4096;
+    explicit RecordingReader(std::unique_ptr<RecordingBytes> bytes, std::size_t bufferBytes = kBufferBytes);
 
     // What the download has written so far, and the size the file will have (-1: unknown).
     void setLimits(std::int64_t downloaded, std::int64_t expected) {
@@ -48,6 +51,9 @@ public:
     std::int64_t consumed() const { return bufferOffset_ + static_cast<std::int64_t>(pos_); }
     std::int64_t available() const { return downloaded_ - consumed(); }
     std::int64_t expected() const { return expected_; }
+
+    // Back to the first byte of the file, as if it had just been opened (a jump backwards).
+    void rewind();
 
     // The session header, block 1's frame header and the room header in it.
     ReadResult readHeaders(TSessionHeader& session, TCommand& join, TRoomHeader& room);
@@ -70,7 +76,8 @@ private:
     std::size_t buffered() const { return len_ - pos_; }
 
     std::unique_ptr<RecordingBytes> bytes_;
-    Bytes buffer_;
+    std::size_t capacity_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // not zeroed: only bytes read are ever looked at
     std::int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
     std::size_t pos_ = 0;            // read position in buffer_
     std::size_t len_ = 0;            // bytes held in buffer_

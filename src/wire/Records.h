@@ -9,6 +9,5 @@
 #include "wire/LogOnRecords.h"
 #include "wire/PingPacket.h"
 #include "wire/RoomHeader.h"
-#include "wire/SessionHeader.h"
 #include "wire/TextMessage.h"
 #include "wire/UserItem.h"

@@ -80,10 +80,8 @@ public:
     std::function<void(const Dispatched&)> onCommand;
 
     void Safe_SetPlaybackStatus(PlaybackStatus status) override {
-        {
-            std::lock_guard lock(mutex_);
-            statuses_.push_back(status);
-        }
+        std::lock_guard lock(mutex_);
+        statuses_.push_back(status);
         changed_.notify_all();
     }
     void Safe_SetRecPlayedProgress(int block, int max) override {

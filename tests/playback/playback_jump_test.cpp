@@ -105,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JumpCase{"Forward", {{5, 200}}}, JumpCase{"Back", {{250, 20}}},
                       JumpCase{"PastTheEnd", {{5, 100000}}}, JumpCase{"ToTheStart", {{120, 0}}},
                       JumpCase{"ForwardBackForward", {{5, 150}, {160, 40}, {45, 290}}},
-                      JumpCase{"ToTheBlockPlaying", {{100, 100}}}),
+                      JumpCase{"ToTheBlockPlaying", {{100, 100}}},
+                      // The second is asked for while the first is still skipping.
+                      JumpCase{"RetargetedWhileSkipping", {{5, 250}, {100, 30}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Jump, WhilePausedJumpsAndStaysPaused) {

@@ -4,6 +4,7 @@
 
 #include "WireTestSupport.h"
 #include "wire/Records.h"
+#include "wire/SessionHeader.h"
 #include "wire/VCTools.h"
 
 namespace veltrin {

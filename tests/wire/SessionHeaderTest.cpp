@@ -5,6 +5,7 @@
 #include "WireTestSupport.h"
 #include "wire/ByteOrder.h"
 #include "wire/Records.h"
+#include "wire/SessionHeader.h"
 
 namespace veltrin {
 namespace {
