@@ -49,8 +49,8 @@ struct HttpDownloadLimits {
 // One HTTP GET whose body is written straight into a file, for files too large to hold in memory
 // (a recorded session is played while it arrives). Only http and https; redirects are followed
 // at most `maxRedirects` times, never to another scheme nor from https to http; the body is asked
-// for and written as it is sent, never inflated; TLS errors end the download. The one place the
-// client uses Qt Network. Lives on one thread with an event loop.
+// for and written as it is sent, never inflated; TLS errors end the download. The client's only
+// web client: Qt Network's HTTP stays behind this class. Lives on one thread with an event loop.
 class HttpDownload final : public QObject {
 public:
     explicit HttpDownload(HttpDownloadObserver& observer, HttpDownloadLimits limits = {});
@@ -67,7 +67,7 @@ public:
     std::int64_t bytesWritten() const { return written_; }
     int redirectsFollowed() const { return redirects_; }
 
-    // The address a redirect may lead to from `from`, or why not (an empty URL and a text).
+    // Why a redirect from `from` may not lead to `to`; empty when it may.
     static QString redirectRefusal(const QUrl& from, const QUrl& to);
 
 private:
