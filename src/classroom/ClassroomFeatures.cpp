@@ -29,6 +29,7 @@
 #include "classroom/library/PresentationSlides.h"
 #include "classroom/participants/MyControls.h"
 #include "classroom/participants/ParticipantMarshaller.h"
+#include "classroom/playback/PlaybackFeature.h"
 #include "classroom/screenshare/ScreenShareFeature.h"
 #include "classroom/screenshare/ScreenShareMarshaller.h"
 #include "classroom/screenshare/ScreenShareWindow.h"
@@ -104,6 +105,14 @@ ClassroomFeatures::ClassroomFeatures(SessionContext& context, ClassroomViews& vi
     whiteboard_->setStoreBoardAction([this] { storeCurrentBoard(); });
     // A launched slide starts a new round of content-done marks.
     slides_->setMarksClearer([this] { sidePanel_->participants().clearGreenTics(); });
+
+    playback_ = std::make_unique<PlaybackFeature>(context_, view, *audio_);
+    // After a recording's jump, what was left alone is drawn once.
+    context_.setInterfaceRedraw([this] {
+        sidePanel_->redrawHeldLists();
+        whiteboard_->redrawCanvas();
+        shareWindow_->showHeldPicture();
+    });
 }
 
 void ClassroomFeatures::storeCurrentBoard() {
@@ -117,6 +126,8 @@ void ClassroomFeatures::setLibraryDesktop(std::unique_ptr<LibraryDesktop> deskto
 }
 
 ClassroomFeatures::~ClassroomFeatures() {
+    context_.setInterfaceRedraw({});
+    playback_.reset();
     library_.reset();
     slides_.reset();
     screenShare_.reset();
@@ -156,6 +167,7 @@ void ClassroomFeatures::link(FeatureLinks& links) {
     links.link<LibraryMarshaller>(*library_);
     links.addDecoders(installLibraryDecoders);
     library_->setGate(links.gate());
+    playback_->setLinks(links.shared_from_this());
 }
 
 // ---- with the session
@@ -179,6 +191,7 @@ void ClassroomFeatures::startLive() {
 }
 
 void ClassroomFeatures::end() {
+    playback_->end();
     video_->stopAll();
     screenShare_->end();
     audio_->dropConnector();
@@ -380,6 +393,9 @@ bool ClassroomFeatures::onControl(ClassroomControl control) {
         return true;
     case ClassroomControl::Presentations:
         library_->acPresentations();
+        return true;
+    case ClassroomControl::PlayPause:
+        playback_->acPlayPause();
         return true;
     default:
         // The tools of features this build does not have.

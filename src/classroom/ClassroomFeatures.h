@@ -19,6 +19,7 @@ class ScreenShareFeature;
 class ScreenShareWindow;
 class LibraryDesktop;
 class LibraryFeature;
+class PlaybackFeature;
 class PresentationSlides;
 class SessionContext;
 class WhiteboardFeature;
@@ -53,6 +54,7 @@ public:
     ScreenShareWindow& screenShareWindow() { return *shareWindow_; }
     LibraryFeature& library() { return *library_; }
     PresentationSlides& slides() { return *slides_; }
+    PlaybackFeature& playback() { return *playback_; }
     // Tests replace the file dialogs and the desktop's default applications.
     void setLibraryDesktop(std::unique_ptr<LibraryDesktop> desktop);
 
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<LibraryDesktop> libraryDesktop_;
     std::unique_ptr<PresentationSlides> slides_;
     std::unique_ptr<LibraryFeature> library_;
+    std::unique_ptr<PlaybackFeature> playback_;
     int audioState_ = 0;
     bool micCaptureRunning_ = false;
 };

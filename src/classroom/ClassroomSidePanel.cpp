@@ -5,6 +5,8 @@
 #include <QLayout>
 #include <QToolButton>
 
+#include <utility>
+
 #include "core/Resources.h"
 #include "core/UserInterface.h"
 #include "classroom/ClassroomView.h"
@@ -74,6 +76,11 @@ bool ClassroomSidePanel::showsDisconnectionNotification() const {
 }
 
 void ClassroomSidePanel::participantListRefreshed() {
+    if (!context_.interfaceUpdatesAllowed()) {
+        participantsHeld_ = true;
+        return;
+    }
+    participantsHeld_ = false;
     rows_->reload();
     listPanel_->refresh();
     view_.setCounters(model_.handsCount(), model_.positiveCount(), model_.negativeCount());
@@ -133,11 +140,32 @@ void ClassroomSidePanel::showNotesStatusOnButton() {
 }
 
 void ClassroomSidePanel::notesLogChanged() {
+    if (!context_.interfaceUpdatesAllowed()) {
+        notesHeld_ = true;
+        return;
+    }
     if (notes_) notes_->reload();
 }
 
-void ClassroomSidePanel::chatLogChanged() { chatView_->reloadLog(); }
-void ClassroomSidePanel::scrollChatToEnd() { chatView_->scrollToEnd(); }
+void ClassroomSidePanel::chatLogChanged() {
+    if (!context_.interfaceUpdatesAllowed()) {
+        chatHeld_ = true;
+        return;
+    }
+    chatView_->reloadLog();
+}
+void ClassroomSidePanel::scrollChatToEnd() {
+    if (context_.interfaceUpdatesAllowed()) chatView_->scrollToEnd();
+}
+
+void ClassroomSidePanel::redrawHeldLists() {
+    if (std::exchange(participantsHeld_, false)) participantListRefreshed();
+    if (std::exchange(chatHeld_, false)) {
+        chatView_->reloadLog();
+        chatView_->scrollToEnd();
+    }
+    if (std::exchange(notesHeld_, false) && notes_) notes_->reload();
+}
 void ClassroomSidePanel::chatLineArrived() {
     if (view_.isFullScreenView()) view_.blinkControl(ClassroomControl::FullScreen);
     emit chatLineAdded();

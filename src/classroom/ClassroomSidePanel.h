@@ -70,6 +70,8 @@ public:
 
     // At every (re)join.
     void resetForJoin(int localUid, int localUserType, bool playback);
+    // Screen updates are allowed again (SessionContext): the lists left alone meanwhile reload once.
+    void redrawHeldLists();
 
 private:
     // ParticipantModelHost
@@ -121,6 +123,10 @@ private:
     QPointer<NotesPanel> notes_;
     bool notesAccessVisible_ = false;
     std::function<void(int)> watchVideo_;
+    // Lists changed while screen updates were held back.
+    bool participantsHeld_ = false;
+    bool chatHeld_ = false;
+    bool notesHeld_ = false;
 };
 
 }  // namespace veltrin

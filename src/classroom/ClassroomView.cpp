@@ -13,6 +13,7 @@
 
 #include "classroom/Toast.h"
 #include "classroom/audio/ClassroomVolumeControls.h"
+#include "classroom/playback/PlaybackPositionSlider.h"
 
 namespace veltrin {
 namespace {
@@ -42,7 +43,7 @@ ClassroomView::ClassroomView(QWidget* parent)
       handsCounter_(new QLabel(this)),
       yesCounter_(new QLabel(this)),
       noCounter_(new QLabel(this)),
-      position_(new QSlider(Qt::Horizontal, this)),
+      position_(new PlaybackPositionSlider(this)),
       volumes_(new ClassroomVolumeControls(this)),
       toolBar_(new QToolBar(this)),
       labelsRow_(new QWidget(this)),
@@ -232,6 +233,7 @@ void ClassroomView::setPlaybackMode(bool playback) {
 void ClassroomView::setStatusText(const QString& text) { status_->setText(text); }
 QString ClassroomView::statusText() const { return status_->text(); }
 void ClassroomView::setClassroomName(const QString& name) { classroomName_->setText(name); }
+QString ClassroomView::classroomName() const { return classroomName_->text(); }
 void ClassroomView::setSessionTime(const QString& text) {
     sessionTime_->setText(text);
     // The name says what the label is; the description carries its value for screen readers.

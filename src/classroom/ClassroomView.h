@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "classroom/playback/PlaybackPositionSlider.h"
+
 class QAction;
 class QLabel;
 class QSplitter;
@@ -14,7 +16,6 @@ class QShortcut;
 class QToolBar;
 class QToolButton;
 class QVariantAnimation;
-class QSlider;
 class QVBoxLayout;
 
 namespace veltrin {
@@ -71,13 +72,15 @@ public:
     void setControlVisible(ClassroomControl control, bool visible);
     // The playback set: play/pause and a position slider instead of the session controls.
     void setPlaybackMode(bool playback);
-    QSlider* positionSlider() const { return position_; }
+    PlaybackPositionSlider* positionSlider() const { return position_; }
     // The speaker and microphone volume sliders with their levels, beside the classroom name.
     ClassroomVolumeControls* volumeControls() const { return volumes_; }
 
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The title label: the classroom's name, or the recording player's status.
     void setClassroomName(const QString& name);
+    QString classroomName() const;
     void setSessionTime(const QString& text);
     void setCounters(int hands, int yes, int no);
     QString countersText() const;
@@ -135,7 +138,7 @@ private:
     QLabel* handsCounter_;
     QLabel* yesCounter_;
     QLabel* noCounter_;
-    QSlider* position_;
+    PlaybackPositionSlider* position_;
     ClassroomVolumeControls* volumes_;
     QAction* positionAction_ = nullptr;
     QToolBar* toolBar_;

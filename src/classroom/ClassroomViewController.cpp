@@ -12,6 +12,7 @@
 #include "classroom/SessionMarshallers.h"
 #include "classroom/SettingsAdapters.h"
 #include "classroom/UpdatePrompts.h"
+#include "classroom/playback/PlaybackFeature.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/DefaultFlags.h"
 #include "core/MenuRules.h"
@@ -59,6 +60,7 @@ ClassroomViewController::ClassroomViewController(const ClassroomContext& context
     links_->link<ViewMarshaller>(*views_);
     links_->addDecoders(installSessionDecoders);
     features_->link(*links_);
+    features_->playback().setRoomReset([this](const TRoomHeader& room) { initRecordedRoom(room); });
 
     sessionTimer_.setInterval(kSessionTimerMs);
     connect(&sessionTimer_, &QTimer::timeout, this, &ClassroomViewController::onSessionTimer);
@@ -164,6 +166,14 @@ void ClassroomViewController::Safe_JoinedVirtualRoom(std::int32_t roomId, const 
     // Joining a breakout room (id below 1000) keeps the main room it belongs to.
     if (roomHeader.ID > 999) context_.setMasterRoomId(roomHeader.ID);
     if (TSocketConnector* c = connector()) c->setOwnFullName(clientRecord.FullName);
+    joinedVirtualRoom();
+}
+
+void ClassroomViewController::initRecordedRoom(const TRoomHeader& room) {
+    context_.roomHeader() = room;
+    // Nobody of the recording is the own user.
+    context_.clientRecord() = TClientRecord{};
+    if (room.ID > 999) context_.setMasterRoomId(room.ID);
     joinedVirtualRoom();
 }
 
@@ -304,7 +314,7 @@ void ClassroomViewController::DisconnectAndHide() {
 
 void ClassroomViewController::removeAllTempFiles() {
     QDir dir(VeltrinTools::getVeltrinTempDir());
-    if (!tempRecName_.isEmpty() && QFile::exists(tempRecName_)) logLine(QFile::remove(tempRecName_) ? "Yes" : "No");
+    if (features_) features_->playback().removeTempFile();
     const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
     logf("Items Count to Delete: %lu", static_cast<unsigned long>(entries.size()));
     for (const QString& name : entries) {
@@ -346,17 +356,9 @@ bool ClassroomViewController::setConnectionSpeed(int bytesPerSecond) {
 
 // ---- what the application delegate asks
 
-void ClassroomViewController::Playback() {
-    // Recorded sessions are played by the player, which this build does not have yet.
-    ui_.showMessage(QStringLiteral("Playback"), QStringLiteral("Playing recorded sessions is not available yet."),
-                    {QStringLiteral("OK")}, MessageStyle::Informational);
-}
+void ClassroomViewController::Playback() { features_->playback().Playback(); }
 
-void ClassroomViewController::PlaybackFile(const QString& path) {
-    tempRecName_.clear();
-    Q_UNUSED(path);
-    Playback();
-}
+void ClassroomViewController::PlaybackFile(const QString& path) { features_->playback().PlaybackFile(path); }
 
 MenuContext ClassroomViewController::menuContext() const {
     MenuContext menu;

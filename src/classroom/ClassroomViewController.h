@@ -113,6 +113,8 @@ public:
     AudioFeature& audio() { return features_->audio(); }
     bool isJoined() const { return joined_; }
     bool isConnected() const override;
+    // False while a recording's jump replays commands without screen updates.
+    bool isInterfaceUpdateAllowed() const { return context_.interfaceUpdatesAllowed(); }
     bool toastsSuppressed() const { return context_.toastsSuppressed(); }
     bool sessionTimerActive() const { return sessionTimer_.isActive(); }
     bool showsDisconnectionNotification() const { return context_.showsDisconnectionNotification(); }
@@ -125,6 +127,8 @@ public:
 
 private:
     void joinedVirtualRoom();
+    // A recording's room (its start, and again when a jump goes back): a fresh session in it.
+    void initRecordedRoom(const TRoomHeader& room);
     void setStatusText(const QString& text);
     void installKeyMonitors();
     void removeKeyMonitors();
@@ -146,7 +150,6 @@ private:
     std::unique_ptr<ClassroomViews> views_;
     std::unique_ptr<ClassroomFeatures> features_;
 
-    QString tempRecName_;
     bool joined_ = false;
     bool tokenError_ = false;
     bool tmpShowModeratorTips_ = true;

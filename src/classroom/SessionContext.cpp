@@ -45,6 +45,12 @@ void SessionContext::updateMyControls() {
     if (updateControls_) updateControls_();
 }
 
+void SessionContext::setInterfaceUpdatesAllowed(bool allowed) {
+    const bool resumed = allowed && !interfaceUpdatesAllowed_;
+    interfaceUpdatesAllowed_ = allowed;
+    if (resumed && interfaceRedraw_) interfaceRedraw_();
+}
+
 bool SessionContext::boardAllowed() const { return participants_ != nullptr && participants_->boardAllowed(); }
 
 std::optional<std::string> SessionContext::fullNameOf(int uid) const {

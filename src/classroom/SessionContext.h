@@ -103,6 +103,15 @@ public:
     void showWhiteboardIfChosen();
     void blinkView(BlinkTarget target);
 
+    // ---- screen updates
+    // A recorded session's jump replays many commands at once: meanwhile the features keep their
+    // state current but leave their views alone (no repaint, no list reload per command). Main
+    // thread only; the changes arrive in order with the commands they bracket.
+    bool interfaceUpdatesAllowed() const { return interfaceUpdatesAllowed_; }
+    // Allowing them again redraws once what was left alone.
+    void setInterfaceUpdatesAllowed(bool allowed);
+    void setInterfaceRedraw(std::function<void()> redraw) { interfaceRedraw_ = std::move(redraw); }
+
     // Tests hear the sounds through a recorder instead.
     void setSoundPlayer(std::unique_ptr<SoundPlayer> player);
 
@@ -129,6 +138,7 @@ private:
     std::function<std::shared_ptr<TSocketConnector>()> sharedConnection_;
     std::function<void(const std::string&, double)> toastDisplay_;
     std::function<void()> updateControls_;
+    std::function<void()> interfaceRedraw_;
     ChatEntryPoints* chat_ = nullptr;
     const ParticipantModel* participants_ = nullptr;
     ClassroomViews* views_ = nullptr;
@@ -143,6 +153,7 @@ private:
     bool micActive_ = false;
     bool showDisconnectionNotification_ = false;
     bool toastsSuppressed_ = true;
+    bool interfaceUpdatesAllowed_ = true;
 };
 
 }  // namespace veltrin

@@ -113,6 +113,8 @@ public:
     bool isConnecting() const { return connecting_; }
     bool hasConnector() const { return link_ != nullptr; }
     audio::AudioConnector* connector() const;
+    // Where microphones and speakers come from (the recorded-session player opens its own).
+    const std::shared_ptr<audio::AudioDeviceFactory>& devices() const { return devices_; }
     const std::string& micImage() const { return micImage_; }
     int wavPeak() const { return wavPeak_; }
     AudioSetupWindow* setupWindow() const;

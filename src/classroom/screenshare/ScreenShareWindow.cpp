@@ -6,6 +6,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 #include "classroom/ClassroomView.h"
 #include "classroom/ClassroomViews.h"
 #include "classroom/SessionContext.h"
@@ -154,10 +156,19 @@ void ScreenShareWindow::showSharedScreen() {
 
 void ScreenShareWindow::setPicture(QImage picture) {
     if (!appShareView_) return;
+    if (!context_.interfaceUpdatesAllowed()) {
+        heldPicture_ = std::move(picture);
+        return;
+    }
+    heldPicture_.reset();
     if (picture.isNull())
         appShareView_->clearPicture();
     else
         appShareView_->setPicture(std::move(picture));
+}
+
+void ScreenShareWindow::showHeldPicture() {
+    if (heldPicture_) setPicture(*std::exchange(heldPicture_, std::nullopt));
 }
 
 void ScreenShareWindow::setViewControl(bool on) {

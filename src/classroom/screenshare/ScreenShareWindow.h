@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QPointer>
 
@@ -37,6 +38,8 @@ public:
     void showSharedScreen() override;
     void setPicture(QImage picture) override;
     void setViewControl(bool on) override;
+    // Screen updates are allowed again (SessionContext): the last picture held back is shown.
+    void showHeldPicture();
 
 private:
     void swapButtons(bool shareFirst);
@@ -46,6 +49,8 @@ private:
     QPointer<ClassroomView> classroom_;
     QPointer<VeltrinAppShareView> appShareView_;
     std::function<bool()> videoCheck_;
+    // The newest picture that arrived while screen updates were held back.
+    std::optional<QImage> heldPicture_;
 };
 
 }  // namespace veltrin

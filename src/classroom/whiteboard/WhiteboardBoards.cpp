@@ -50,8 +50,14 @@ void WhiteboardFeature::showBoardOnCanvas() {
     shown = next;
     // A new scale type starts from the unpanned board.
     if (newScale) canvas_->setScaleType(next.scaleType);
-    canvas_->update();
+    updateCanvas();
 }
+
+void WhiteboardFeature::updateCanvas() {
+    if (canvas_ && context_.interfaceUpdatesAllowed()) canvas_->update();
+}
+
+void WhiteboardFeature::redrawCanvas() { showBoardOnCanvas(); }
 
 // ---- the room's board commands
 

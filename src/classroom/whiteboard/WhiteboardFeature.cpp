@@ -144,14 +144,14 @@ void WhiteboardFeature::applyControls(bool canvasReadOnly, bool toolBarVisible) 
 void WhiteboardFeature::Safe_PaintXObject(const TPaintObjectHeader& header, const Bytes& body) {
     if (!canvas_ || header.BoardIndex != MyBoardIndex()) return;
     canvas_->objects().applyObjectUpdate(header, body);
-    canvas_->update();
+    updateCanvas();
 }
 
 void WhiteboardFeature::Safe_ItemReordered(std::int32_t boardIndex, std::int32_t localIndex, std::int32_t position,
                                            std::int32_t ownerUid) {
     if (!canvas_ || boardIndex != MyBoardIndex()) return;
     canvas_->objects().applyReorder(localIndex, position, ownerUid);
-    canvas_->update();
+    updateCanvas();
 }
 
 void WhiteboardFeature::Safe_Pointer(std::int32_t boardIndex, std::int32_t x, std::int32_t y, bool show,

@@ -73,6 +73,8 @@ public:
     int displayCount() const { return displayCount_; }
     // Boards the participant can choose among now.
     int listedBoards() const { return listedBoards_; }
+    // Screen updates are allowed again (SessionContext): the current board is drawn once.
+    void redrawCanvas();
 
     // ---- the room's board commands (main thread)
     void Safe_SwitchToBoard(std::int32_t boardIndex) override;
@@ -167,6 +169,8 @@ private:
     wb::BoardSet& syncedBoards();
     // The canvas takes the board set's board: size, scale type, background, markup.
     void showBoardOnCanvas();
+    // A paint is scheduled unless screen updates are held back.
+    void updateCanvas();
     void placeClipArtWindow();
 
     void createCanvas();
