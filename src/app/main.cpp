@@ -17,6 +17,7 @@
 #include "app/AppDelegate.h"
 #include "core/Resources.h"
 #include "app/AutomatedUserInterface.h"
+#include "classroom/ClassroomView.h"
 #include "classroom/ClassroomViewController.h"
 #include "classroom/MainLink.h"
 #include "session/Workers.h"
@@ -135,6 +136,28 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
         const QString text = QString::fromStdString(line.Text).trimmed().replace(QLatin1Char('\n'), QLatin1String("\\n"));
         veltrin::logf("automation: chat %s: %s", line.NameToUse.c_str(), qPrintable(text));
     });
+    // The title label (where a recording's player shows its status) and the board's object count
+    // as they change: "title Reached the end.", "board objects 1 last type 3".
+    auto* watcher = new QTimer(&panel);
+    auto lastTitle = std::make_shared<QString>();
+    auto lastObjects = std::make_shared<std::size_t>(0);
+    QObject::connect(watcher, &QTimer::timeout, &panel, [&classroom, lastTitle, lastObjects] {
+        if (const veltrin::ClassroomView* view = classroom.classroomView()) {
+            const QString title = view->classroomName();
+            if (title != *lastTitle) {
+                *lastTitle = title;
+                veltrin::logf("automation: title %s", qPrintable(title));
+            }
+        }
+        const veltrin::WhiteboardFeature* board = classroom.whiteboard();
+        if (board == nullptr || board->canvas() == nullptr) return;
+        const auto& objects = board->canvas()->objects().objects();
+        if (objects.size() == *lastObjects) return;
+        *lastObjects = objects.size();
+        veltrin::logf("automation: board objects %zu last type %d", objects.size(),
+                      objects.empty() ? -1 : static_cast<int>(objects.back()->FTyp));
+    });
+    watcher->start(100);
     veltrin::automateScreenShare(classroom);
 }
 

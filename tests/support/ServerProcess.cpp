@@ -36,6 +36,7 @@ bool ServerProcess::start(int listenCount, const QStringList& extraArgs) {
         if (out.contains("ready")) break;
         if (process_.state() != QProcess::Running) break;
     }
+    stdout_ = out;
     for (const QByteArray& line : out.split('\n')) {
         const auto m = listening.match(QString::fromUtf8(line.trimmed()));
         if (m.hasMatch()) ports_.push_back(m.captured(1).toInt());
@@ -63,6 +64,18 @@ void ServerProcess::control(const QString& line) {
 }
 
 void ServerProcess::drain() { stderr_ += process_.readAllStandardError(); }
+
+QString ServerProcess::outputLine(const QString& prefix) {
+    stdout_ += process_.readAllStandardOutput();
+    // Only whole lines: a line still being written could be cut short.
+    const qsizetype end = stdout_.lastIndexOf('\n');
+    if (end < 0) return {};
+    for (const QByteArray& line : stdout_.left(end).split('\n')) {
+        const QString text = QString::fromUtf8(line.trimmed());
+        if (text.startsWith(prefix)) return text;
+    }
+    return {};
+}
 
 std::vector<ServerProcess::Received> ServerProcess::received() {
     drain();

@@ -45,12 +45,17 @@ public:
     bool waitForCommandWithoutEvents(int uid, int command, int count, std::chrono::milliseconds timeout);
     QString error() const { return error_; }
 
+    // The first line of the server's standard output that starts with `prefix` (e.g. "http ",
+    // "recorded "), once it has been printed; empty until then.
+    QString outputLine(const QString& prefix);
+
 private:
     void drain();
 
     QProcess process_;
     std::vector<int> ports_;
     QByteArray stderr_;
+    QByteArray stdout_;
     QString error_;
 };
 
