@@ -1,8 +1,8 @@
 // A lesson recorded and played back end to end: a moderator and an attendee, each a real classroom
 // controller on a paced file-backed sound device, are in a room of the reference server; the
 // moderator starts the server's recorder robot, draws on the board and writes in the chat, the
-// attendee speaks a sentence into the file microphone, the recording is paused and resumed once
-// and then stopped, and the server publishes it over HTTP. The real client binary then plays the
+// attendee speaks a sentence into the file microphone, the recording is paused (the moderator's
+// words meanwhile must not be kept) and resumed once and then stopped, and the server publishes it over HTTP. The real client binary then plays the
 // recording from its vc8http link and from the local file: the chat line, the board object and the
 // voice come back, and the player reaches the end.
 
@@ -79,6 +79,12 @@ TEST_F(RecordingEndToEnd, ARecordedLessonPlaysBackFromItsLinkAndFromTheFile) {
     spoken.insert(spoken.end(), sentence.begin(), sentence.end());
     spoken.insert(spoken.end(), 8000, 0);
     writeRaw(dir() + "/attendee-capture.raw", spoken);
+    // What the moderator says while the recording is paused, which the recording must not keep.
+    std::vector<std::int16_t> aside(8000, 0);
+    const auto asideSentence = speech("Seven silver spoons lie quietly on a wooden table by the window.");
+    aside.insert(aside.end(), asideSentence.begin(), asideSentence.end());
+    aside.insert(aside.end(), 8000, 0);
+    writeRaw(dir() + "/moderator-capture.raw", aside);
 
     QTemporaryDir recordings;
     ASSERT_TRUE(recordings.isValid());
@@ -134,21 +140,31 @@ TEST_F(RecordingEndToEnd, ARecordedLessonPlaysBackFromItsLinkAndFromTheFile) {
     std::optional<std::int64_t> spokeAt;
     ASSERT_TRUE(waitUntil([&] { return (spokeAt = startTimeNs(dir() + "/attendee-capture.raw.start")).has_value(); }));
     const std::int64_t spokenNs = std::int64_t(spoken.size()) * 1000000000LL / 16000;
-    const auto playedUntilNs = [&] {
+    const auto playedUntilNs = [&](const std::string& prefix) {
         std::int64_t until = 0;
-        for (const std::string& f : playbackFiles(dir() + "/moderator-out"))
+        for (const std::string& f : playbackFiles(prefix))
             if (const auto at = startTimeNs(f + ".start"))
                 until = std::max<std::int64_t>(
                     until, *at + std::int64_t(std::filesystem::file_size(f) / 2) * 1000000000LL / 16000);
         return until;
     };
-    ASSERT_TRUE(waitUntil([&] { return playedUntilNs() > *spokeAt + spokenNs + 2000000000LL; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return playedUntilNs(dir() + "/moderator-out") > *spokeAt + spokenNs + 2000000000LL; }, 30s));
     ASSERT_GT(peakOf(loudestPlayed(dir() + "/moderator-out")), 1000) << "the moderator heard the attendee";
     student->c().audio().acMic();
     ASSERT_TRUE(waitUntil([&] { return !student->c().micActive(); }));
 
+    // Paused, the moderator says something aside, which the attendee hears in full.
     recorder.acRec_Pause();
     ASSERT_TRUE(waitUntil([&] { return recorder.recorderPaused(); }));
+    teacher->c().audio().acMic();
+    ASSERT_TRUE(waitUntil([&] { return teacher->c().micActive(); }));
+    std::optional<std::int64_t> asideAt;
+    ASSERT_TRUE(waitUntil([&] { return (asideAt = startTimeNs(dir() + "/moderator-capture.raw.start")).has_value(); }));
+    const std::int64_t asideNs = std::int64_t(aside.size()) * 1000000000LL / 16000;
+    ASSERT_TRUE(waitUntil([&] { return playedUntilNs(dir() + "/attendee-out") > *asideAt + asideNs + 2000000000LL; }, 30s));
+    ASSERT_GT(peakOf(loudestPlayed(dir() + "/attendee-out")), 1000) << "the attendee heard the aside";
+    teacher->c().audio().acMic();
+    ASSERT_TRUE(waitUntil([&] { return !teacher->c().micActive(); }));
     recorder.acRec_Pause();
     ASSERT_TRUE(waitUntil([&] { return !recorder.recorderPaused(); }));
     recorder.acRec_StartStop();
@@ -192,6 +208,13 @@ TEST_F(RecordingEndToEnd, ARecordedLessonPlaysBackFromItsLinkAndFromTheFile) {
     std::printf("playback: envelope correlation %.3f, sentence %.0f ms into the speaker's file\n", a.correlation,
                 a.latencyMs);
     EXPECT_GT(a.correlation, kMinCorrelation);
+    // Nothing said during the pause was kept: no player played the aside.
+    for (const std::string& f : playbackFiles(linkDevice.path().toStdString() + "/playback")) {
+        const auto pcm = readRaw(f);
+        const Alignment other = align(aside, pcm, 0, double(pcm.size()) / 16.0);
+        std::printf("playback: the aside correlates %.3f with %s\n", other.correlation, f.c_str());
+        EXPECT_LT(other.correlation, kMinCorrelation) << f;
+    }
     fromLink.stop();
 
     // Played from the file on this computer.
@@ -205,7 +228,9 @@ TEST_F(RecordingEndToEnd, ARecordedLessonPlaysBackFromItsLinkAndFromTheFile) {
     EXPECT_TRUE(fileLog.contains(QStringLiteral("automation: chat Terry Teacher: ") + kChatLine)) << fileLog.toStdString();
     EXPECT_TRUE(fileLog.contains(QStringLiteral("automation: board objects 1 last type %1").arg(int(wb::kLine))))
         << fileLog.toStdString();
-    EXPECT_GT(peakOf(loudestPlayed(fileDevice.path().toStdString() + "/playback")), 1000);
+    const auto playedFromFile = loudestPlayed(fileDevice.path().toStdString() + "/playback");
+    ASSERT_GT(peakOf(playedFromFile), 1000);
+    EXPECT_GT(align(spoken, playedFromFile, 0, double(playedFromFile.size()) / 16.0).correlation, kMinCorrelation);
     fromFile.stop();
 }
 
