@@ -16,20 +16,14 @@ namespace {
 constexpr std::uint64_t kMaxFileSize = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 }  // namespace
 
-Bytes RecordingHeader::encode() const {
+namespace {
+Bytes encode(const RecordingHeader& header) {
     Bytes md;
-    md.reserve(kSize);
-    VCTools::writeIntMD(md, ID);
-    VCTools::writeFixedStringMD(md, Name, 200);
-    VCTools::writeDoubleMD(md, RecStartTime);
-    VCTools::writeDoubleMD(md, RecEndTime);
-    VCTools::writeIntMD(md, SessionDuration);
-    VCTools::writeIntMD(md, FileSize);
-    VCTools::writeFixedStringMD(md, Description, 250);
-    VCTools::writeIntMD(md, BlocksCount);
-    VCTools::writeFixedStringMD(md, OriginalFileName, 255);
+    md.reserve(RecordingHeader::kSize);
+    header.writeToMD(md);
     return md;
 }
+}  // namespace
 
 RecordingWriter::~RecordingWriter() { abandon(); }
 
@@ -44,7 +38,7 @@ bool RecordingWriter::open(const std::string& path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) return fail("cannot create the recording", errno);
     buffer_.reserve(kGather + 64 * 1024);
-    buffer_ = RecordingHeader{}.encode();
+    buffer_ = encode(RecordingHeader{});
     bytes_ = buffer_.size();
     return flush();
 }
@@ -106,7 +100,7 @@ bool RecordingWriter::finish(RecordingHeader header) {
     header.BlocksCount = blocks_;
     header.FileSize = static_cast<std::int32_t>(bytes_);
     // The header is written even after a failure: what did reach the disk stays playable.
-    const Bytes encoded = header.encode();
+    const Bytes encoded = encode(header);
     if (::pwrite(fd_, encoded.data(), encoded.size(), 0) != static_cast<ssize_t>(encoded.size()))
         ok = fail("cannot write the recording's header", errno);
     if (::close(fd_) != 0) ok = fail("cannot close the recording", errno);

@@ -6,26 +6,13 @@
 #include <vector>
 
 #include "server/core/Wire.h"
+#include "wire/SessionHeader.h"
 
 namespace veltrin::server {
 
-// The 740-byte header at the start of a recording file. The server writes it twice: empty when
-// the recording starts, complete when it ends.
-struct RecordingHeader {
-    static constexpr std::size_t kSize = 740;
-
-    std::int32_t ID = 0;
-    std::string Name;  // fixed 200
-    double RecStartTime = 0;
-    double RecEndTime = 0;
-    std::int32_t SessionDuration = 0;  // seconds
-    std::int32_t FileSize = 0;
-    std::string Description;  // fixed 250
-    std::int32_t BlocksCount = 0;
-    std::string OriginalFileName;  // fixed 255
-
-    Bytes encode() const;
-};
+// The server writes a recording's header twice: blank when the recording starts, complete when it
+// ends.
+using RecordingHeader = TSessionHeader;
 
 // One recording being written: the header, then command frames, each stamped with the time it
 // was recorded. Output is gathered into large writes. A failed write leaves the writer failed for

@@ -357,9 +357,11 @@ TEST_F(PlaybackClassroom, HeldBackScreenUpdatesAreDrawnOnceWhenAllowedAgain) {
     ASSERT_NE(canvas, nullptr);
     QAbstractItemModel* chatRows = controller->sidePanel().chatView()->logView()->model();
     QAbstractItemModel* participantRows = controller->sidePanel().listView()->model();
-    int chatResets = 0;
+    // The chat list follows its log row by row: held lines come in as one insertion.
+    int chatChanges = 0;
     int participantResets = 0;
-    QObject::connect(chatRows, &QAbstractItemModel::modelReset, chatRows, [&] { ++chatResets; });
+    QObject::connect(chatRows, &QAbstractItemModel::modelReset, chatRows, [&] { ++chatChanges; });
+    QObject::connect(chatRows, &QAbstractItemModel::rowsInserted, chatRows, [&] { ++chatChanges; });
     QObject::connect(participantRows, &QAbstractItemModel::modelReset, participantRows, [&] { ++participantResets; });
     int paints = 0;
     struct PaintCounter : QObject {
@@ -392,12 +394,12 @@ TEST_F(PlaybackClassroom, HeldBackScreenUpdatesAreDrawnOnceWhenAllowedAgain) {
     EXPECT_EQ(canvas->objects().size(), 20u);
     EXPECT_TRUE(chatHas("held line 19"));
     EXPECT_EQ(paints, 0);
-    EXPECT_EQ(chatResets, 0);
+    EXPECT_EQ(chatChanges, 0);
     EXPECT_EQ(participantResets, 0);
 
     playback().setInterfaceUpdates(true);
     EXPECT_TRUE(controller->isInterfaceUpdateAllowed());
-    EXPECT_EQ(chatResets, 1);
+    EXPECT_EQ(chatChanges, 1);
     EXPECT_EQ(participantResets, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, kWaitMs));
     canvas->removeEventFilter(&counter);
