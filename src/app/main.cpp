@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/WelcomeArea.h"
 
 namespace {
 
@@ -91,6 +94,28 @@ int runScreenshot(QWidget& window, const QString& path, std::function<bool()> re
     poll->start(ScreenshotPollMs);
     return QApplication::exec();
 }
+
+// With VELTRIN_AUTOMATION_RECONNECT set, an unattended run presses the welcome area's Reconnect
+// button the first time the area offers it (after a lost or failed connection), as a user would.
+class ReconnectWhenOffered : public QObject {
+public:
+    explicit ReconnectWhenOffered(QPushButton& button) : QObject(&button), button_(button) {
+        button.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &button_ && event->type() == QEvent::Show) {
+            button_.removeEventFilter(this);
+            veltrin::logLine("automation: reconnect");
+            QTimer::singleShot(0, &button_, [button = &button_] { button->click(); });
+        }
+        return false;
+    }
+
+private:
+    QPushButton& button_;
+};
 
 // An unattended run reports what its classroom shows, so end-to-end tests can follow several
 // clients: the participants after every change and each chat line. VELTRIN_AUTOMATION_SAY is
@@ -317,6 +342,10 @@ int main(int argc, char** argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
 
+    if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION_RECONNECT")) {
+        if (auto* button = delegate.mainWindow().welcome().findChild<QPushButton*>(QStringLiteral("welcomeReconnect")))
+            new ReconnectWhenOffered(*button);
+    }
     delegate.applicationDidFinishLaunching();
     if (!commandLine.launchArgument.isEmpty()) {
         // Handled from the event loop, like a link the desktop delivers to a running instance.

@@ -1,12 +1,19 @@
 // The real client binary against the reference server: what a user launching a link sees, read
 // from the unattended run's log, and what the server receives.
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "app/settings/SettingsWindow.h"
+#include "core/DefaultFlags.h"
 #include "tests/support/ClientProcess.h"
 #include "tests/support/DanteServer.h"
 #include "tests/support/ServerProcess.h"
@@ -174,6 +181,83 @@ TEST_F(ClientSession, JoinsThroughSocks4AndSocks5Proxies) {
             << direct.log().toStdString();
         EXPECT_TRUE(direct.logContains(QStringLiteral("classroom status: -7")));
     }
+}
+
+// The proxy chosen in the settings window, not one written into the file by hand: the window's own
+// Apply writes the preferences the client reads when it starts, and the join goes through dante.
+TEST_F(ClientSession, Socks5SetInTheSettingsWindowTakesTheNextJoinThroughTheProxy) {
+    if (!test::DanteServer::installed()) GTEST_SKIP() << "dante-server is not installed";
+    test::DanteServer dante;
+    const std::string why = dante.start("none");
+    ASSERT_TRUE(why.empty()) << why;
+    ClientProcess client;
+    {
+        DefaultFlags flags(DefaultFlags::Storage{client.settingsFile(), QSettings::IniFormat});
+        SettingsSession session;
+        session.audioDevices = [](bool) { return std::vector<SettingsChoice>{{-1, QStringLiteral("Default Device")}}; };
+        session.cameras = [] { return std::vector<video::CameraEntry>{}; };
+        session.audioDeviceChosen = [](bool, int) {};
+        session.connected = [] { return false; };
+        session.ownUserType = [] { return 0; };
+        session.sendNumberOfMikes = [](int) {};
+        session.closed = [] {};
+        SettingsWindow window(flags, std::move(session), nullptr);
+        window.show();
+        auto* proxy = window.findChild<QComboBox*>(QStringLiteral("Proxy"));
+        auto* address = window.findChild<QLineEdit*>(QStringLiteral("Proxy address"));
+        auto* port = window.findChild<QSpinBox*>(QStringLiteral("Proxy port"));
+        auto* apply = window.findChild<QPushButton*>(QStringLiteral("Apply"));
+        ASSERT_TRUE(proxy && address && port && apply);
+        const int socks5 = proxy->findText(QStringLiteral("SOCKS 5"));
+        ASSERT_GE(socks5, 0);
+        proxy->setCurrentIndex(socks5);
+        ASSERT_TRUE(address->isEnabled() && port->isEnabled());
+        address->setText(QStringLiteral("127.0.0.1"));
+        port->setValue(dante.port());
+        apply->click();
+    }
+    ASSERT_TRUE(client.start({joinLink(server.port(), QStringLiteral("teacher"))}));
+    ASSERT_TRUE(waitUntil([&] { return client.logContains(QStringLiteral("joinedVirtualRoom")); }, 20s))
+        << client.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return contains(server.commandsFrom(101), cmd::AfterJoin); }, 20s));
+    // dante passed a connection on to the server's port: the join did not go around it.
+    const QString destination = QStringLiteral("127.0.0.1.%1").arg(server.port());
+    EXPECT_TRUE(waitUntil([&] {
+        const QString log = QString::fromStdString(dante.log());
+        return log.contains(QStringLiteral("tcp/connect")) && log.contains(destination);
+    }, 10s)) << dante.log();
+}
+
+// A link's entry token admits once; Reconnect joins the same room again on the session it already
+// has, so it must not present the token again (a once-only token would be refused and end the
+// session). The server's trace shows what the client sent on each connection.
+TEST_F(ClientSession, ReconnectAfterALostConnectionSendsNoEntryToken) {
+    ClientProcess client;
+    client.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_RECONNECT"), QStringLiteral("1"));
+    ASSERT_TRUE(client.start({joinLink(server.port(), QStringLiteral("teacher"), QStringLiteral("/once-only"))}));
+    ASSERT_TRUE(waitUntil([&] { return contains(server.commandsFrom(101), cmd::AfterJoin); }, 20s))
+        << client.log().toStdString();
+    const std::vector<int> firstJoin = server.commandsFrom(101);
+    const auto token = std::find(firstJoin.begin(), firstJoin.end(), cmd::Token);
+    const auto join = std::find(firstJoin.begin(), firstJoin.end(), cmd::JoinVirtualRoom);
+    ASSERT_NE(token, firstJoin.end()) << "the first join presents the link's token";
+    ASSERT_LT(token, join);
+
+    server.control(QStringLiteral("drop-all"));
+    ASSERT_TRUE(waitUntil([&] { return client.logContains(QStringLiteral("automation: reconnect")); }, 20s))
+        << client.log().toStdString();
+    auto sinceFirstJoin = [&] {
+        std::vector<int> all = server.commandsFrom(101);
+        return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(std::min(firstJoin.size(), all.size())), all.end());
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<int> later = sinceFirstJoin();
+        return contains(later, cmd::JoinVirtualRoom) && contains(later, cmd::AfterJoin);
+    }, 20s)) << client.log().toStdString();
+    EXPECT_FALSE(contains(sinceFirstJoin(), cmd::Token));
+    EXPECT_EQ(client.count(QStringLiteral("classroom status: -2")), 1);
+    EXPECT_FALSE(client.logContains(QStringLiteral("classroom status: -3")));
+    EXPECT_FALSE(client.hasExited());
 }
 
 }  // namespace

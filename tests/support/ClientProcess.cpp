@@ -12,9 +12,13 @@ ClientProcess::ClientProcess() { process_.setProcessChannelMode(QProcess::Merged
 
 ClientProcess::~ClientProcess() { stop(); }
 
-void ClientProcess::setSettings(const QStringList& lines) {
+QString ClientProcess::settingsFile() {
     QDir(home_.path()).mkpath(QStringLiteral("config/Veltrin"));
-    QFile file(home_.filePath(QStringLiteral("config/Veltrin/Veltrin.ini")));
+    return home_.filePath(QStringLiteral("config/Veltrin/Veltrin.ini"));
+}
+
+void ClientProcess::setSettings(const QStringList& lines) {
+    QFile file(settingsFile());
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write("[General]\n");
     for (const QString& line : lines) file.write((line + QLatin1Char('\n')).toUtf8());

@@ -20,6 +20,9 @@ public:
 
     // Settings written before the start, as "key=value" lines of the preferences file.
     void setSettings(const QStringList& lines);
+    // The preferences file the client reads at its start (its folder made), for a settings store
+    // of the test's own.
+    QString settingsFile();
     // An extra environment variable for the next start.
     void setEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
     bool start(const QStringList& arguments);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -49,7 +50,7 @@ public:
                               << "user.unprivileged: nobody\n"
                               << "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
                               << "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n"
-                              << "  command: connect\n  protocol: tcp\n}\n";
+                              << "  command: connect\n  protocol: tcp\n  log: connect\n}\n";
         const std::string pidFile = dir_ + "/danted.pid";
         pid_ = ::fork();
         if (pid_ < 0) return "fork failed";
@@ -78,6 +79,13 @@ public:
     }
 
     int port() const { return port_; }
+
+    // What danted logged so far: one "tcp/connect" line per connection it passed on, naming the
+    // destination as ADDRESS.PORT.
+    std::string log() const {
+        std::ifstream in(dir_ + "/danted.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     void stop() {
         if (pid_ > 0) {
