@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -166,18 +167,25 @@ void BM_ViewerFrame(benchmark::State& state) {
     state.SetLabel(kinds()[static_cast<std::size_t>(kind)].name);
 }
 
-// A snapshot of the X server's screen scaled to 1600 wide, through shared memory or XGetImage.
-void BM_Snapshot(benchmark::State& state) {
+// The X server's first display; nothing (the benchmark skipped) without one.
+std::optional<QRect> firstDisplay(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("no X server (DISPLAY)");
-        return;
+        return std::nullopt;
     }
     const auto displays = platform::ShareCapture::activeDisplays();
     if (displays.empty()) {
         state.SkipWithError("no display");
-        return;
+        return std::nullopt;
     }
-    const QRect g = displays.front().geometry;
+    return displays.front().geometry;
+}
+
+// A snapshot of the X server's screen scaled to 1600 wide, through shared memory or XGetImage.
+void BM_Snapshot(benchmark::State& state) {
+    const auto area = firstDisplay(state);
+    if (!area) return;
+    const QRect g = *area;
     platform::ShareCapture capture(g, state.range(0) != 0);
     const auto target = std::min(g.width(), 1600);
     const int th = g.height() * target / g.width();
@@ -191,16 +199,9 @@ void BM_Snapshot(benchmark::State& state) {
 // 1600 wide, and the frame made of it. As a share of the 250 ms interval, this is the capture
 // thread's CPU while nothing moves (its CPU time per iteration over 250 ms).
 void BM_StillScreenFrame(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("no X server (DISPLAY)");
-        return;
-    }
-    const auto displays = platform::ShareCapture::activeDisplays();
-    if (displays.empty()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    const QRect g = displays.front().geometry;
+    const auto area = firstDisplay(state);
+    if (!area) return;
+    const QRect g = *area;
     platform::ShareCapture capture(g);
     const int target = std::min(g.width(), 1600);
     const int th = g.height() * target / g.width();
