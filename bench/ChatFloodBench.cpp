@@ -53,37 +53,20 @@ constexpr int kSender = 3;
 // answer a ping.
 constexpr std::uint16_t kPingId = cmd::KeepAlive;
 
-// The classroom side the chat decoders ask: the sender is known, no sounds.
-class Participants final : public NoticeEntryPoints, public ParticipantEntryPoints {
-public:
+// The classroom side the chat decoders ask: the real participant list with the sender on it, no sounds.
+struct Notices final : NoticeEntryPoints {
     bool Safe_GetNoticeSetting(NoticeSetting) override { return false; }
     void Safe_DisplayToast(const std::string&, double) override {}
     void Safe_PlaySound(const std::string&) override {}
-    std::optional<TUserItem> Safe_GetUserByID(int uid) override {
-        if (uid != kSender) return std::nullopt;
-        TUserItem user;
-        user.FullName = "Ann Example";
-        return user;
-    }
-    bool Safe_ModifyUser(int, const std::function<void(TUserItem&)>&) override { return false; }
-    void Safe_AddUserItem(const TUserItem&) override {}
-    void Safe_RemoveUserItem(int) override {}
-    void Safe_UpdateUserListView(bool) override {}
-    void Safe_UpdateMyControls() override {}
-    void Safe_SetVoiceAllowed(bool) override {}
-    void Safe_SetBoardAllowed(bool) override {}
-    void Safe_SetVideoAllowed(bool) override {}
-    void Safe_BreakoutRoomsStatus(bool) override {}
-    void Safe_SetMikeStatus(int, int) override {}
-    void Safe_UpdateAudioStatusOfUser(int, int) override {}
-    void Safe_UpdateBoardStatusOfUser(int, bool) override {}
-    void Safe_UpdateMotionStatus(int, int) override {}
-    void Safe_UpdateMotionStatusDecFirst(int, int, bool) override {}
-    void Safe_ClearMotions() override {}
-    void Safe_SetGreenTickToUser(int) override {}
-    void Safe_SetOnlineStatusToUser(int, int) override {}
-    void Safe_ToggleModeratorStatusOfUser(int, int) override {}
-    void Safe_UpdateVideoStatus(int, bool) override {}
+};
+
+struct ListHost final : ParticipantModelHost {
+    void participantListRefreshed() override {}
+    void updateMyControls() override {}
+    void displayToast(const std::string&, double) override {}
+    void localUserTypeChanged(int) override {}
+    bool isMicActive() const override { return false; }
+    OutgoingCommands* connection() override { return nullptr; }
 };
 
 struct Session final : TextChatSession {
@@ -183,9 +166,15 @@ Figures runOnce(int lines, std::size_t lineBytes) {
     view.show();
 
     auto gate = MainThreadGate::create();
-    Participants participants;
+    ListHost listHost;
+    ParticipantModel participants(listHost);
+    TUserItem sender;
+    sender.UID = kSender;
+    sender.FullName = "Ann Example";
+    participants.Safe_AddUserItem(sender);
+    Notices notices;
     ParticipantMarshaller participantDoor(gate, participants);
-    NoticeMarshaller noticeDoor(gate, participants);
+    NoticeMarshaller noticeDoor(gate, notices);
     ChatMarshaller chatDoor(gate, chat);
     EntryPointSet entryPoints;
     entryPoints.provide<ParticipantEntryPoints>(&participantDoor);

@@ -60,6 +60,9 @@ public:
     void Safe_PlaySound(const std::string& name) override {
         post([name](NoticeEntryPoints& t) { t.Safe_PlaySound(name); });
     }
+    void Safe_PlaySoundIfSet(NoticeSetting setting, const std::string& name) override {
+        post([setting, name](NoticeEntryPoints& t) { t.Safe_PlaySoundIfSet(setting, name); });
+    }
 };
 
 class ViewMarshaller final : public Marshalled<ViewEntryPoints> {

@@ -3,16 +3,20 @@
 // Brings the participant entry points from the reader threads to the participant model.
 
 #include "classroom/MainThreadGate.h"
+#include "classroom/participants/ParticipantModel.h"
 #include "session/features/ParticipantEntryPoints.h"
 
 namespace veltrin {
 
 class ParticipantMarshaller final : public Marshalled<ParticipantEntryPoints> {
 public:
-    using Marshalled::Marshalled;
-    std::optional<TUserItem> Safe_GetUserByID(int uid) override {
-        return wait([&](ParticipantEntryPoints& t) { return t.Safe_GetUserByID(uid); });
-    }
+    ParticipantMarshaller(std::shared_ptr<MainThreadGate> gate, ParticipantModel& model)
+        : Marshalled(std::move(gate), model), directory_(model.directory()) {}
+
+    // Read from the model's directory rather than waited for. Every change a reader thread makes
+    // to the list waits until the model has made it, so the directory already holds it; and a
+    // lookup waited for would queue behind every chat line posted before it.
+    std::optional<TUserItem> Safe_GetUserByID(int uid) override { return directory_.find(uid); }
     bool Safe_ModifyUser(int uid, const std::function<void(TUserItem&)>& change) override {
         return wait([&](ParticipantEntryPoints& t) { return t.Safe_ModifyUser(uid, change); });
     }
@@ -70,6 +74,9 @@ public:
     void Safe_UpdateVideoStatus(int uid, bool isOn) override {
         wait([&](ParticipantEntryPoints& t) { t.Safe_UpdateVideoStatus(uid, isOn); });
     }
+
+private:
+    const ParticipantDirectory& directory_;
 };
 
 }  // namespace veltrin

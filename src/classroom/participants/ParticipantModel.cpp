@@ -50,6 +50,7 @@ void ParticipantModel::reset() {
     handsCount_ = positiveCount_ = negativeCount_ = 0;
     sortOrder_ = SortOrder::Unsorted;
     voiceAllowed_ = boardAllowed_ = videoAllowed_ = breakoutRoomsAllowed_ = false;
+    publishAll();
 }
 
 void ParticipantModel::setLocalUser(int uid, int userType) {
@@ -75,6 +76,7 @@ bool ParticipantModel::Safe_ModifyUser(int uid, const std::function<void(TUserIt
     TUserItem* user = find(uid);
     if (user == nullptr) return false;
     change(*user);
+    published(user);
     return true;
 }
 
@@ -96,9 +98,10 @@ void ParticipantModel::Safe_AddUserItem(const TUserItem& item) {
     }
     if (TUserItem* existing = find(item.UID)) {
         *existing = item;
-        return;
+    } else {
+        users_.push_back(item);
     }
-    users_.push_back(item);
+    directory_.put(item);
 }
 
 void ParticipantModel::Safe_RemoveUserItem(int uid) {
@@ -109,6 +112,7 @@ void ParticipantModel::Safe_RemoveUserItem(int uid) {
     }
     connections_.erase(uid);
     std::erase_if(users_, [uid](const TUserItem& u) { return u.UID == uid; });
+    directory_.erase(uid);
 }
 
 void ParticipantModel::Safe_UpdateUserListView(bool resort) {
@@ -120,6 +124,7 @@ void ParticipantModel::Safe_UpdateUserListView(bool resort) {
         });
     }
     assignHandNumbers();
+    publishAll();
     host_.participantListRefreshed();
 }
 
@@ -141,6 +146,7 @@ void ParticipantModel::Safe_SetMikeStatus(int uid, int status) {
     if (user == nullptr) return;
     if (status == MikeStatus::Reset) status = user->VoiceAllowed ? MikeStatus::Allowed : MikeStatus::Forbidden;
     user->statusPack.Mike_Status = status;
+    published(user);
 }
 
 void ParticipantModel::Safe_UpdateAudioStatusOfUser(int uid, int status) {
@@ -205,6 +211,7 @@ bool ParticipantModel::updateMotionStatusDecFirst(int uid, int motion, bool decF
     handsCount_ = std::max(handsCount_, 0);
     positiveCount_ = std::max(positiveCount_, 0);
     negativeCount_ = std::max(negativeCount_, 0);
+    published(user);
     return handsChanged;
 }
 
@@ -239,7 +246,10 @@ void ParticipantModel::Safe_SetOnlineStatusToUser(int uid, int status) {
 }
 
 void ParticipantModel::setAppShareStatusToUser(int uid, int status) {
-    if (TUserItem* user = find(uid)) user->statusPack.AppShareStatus = status;
+    if (TUserItem* user = find(uid)) {
+        user->statusPack.AppShareStatus = status;
+        published(user);
+    }
 }
 
 void ParticipantModel::setTypingStatusOfUser(int uid, bool typing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classroom/participants/ParticipantDirectory.h"
 #include "session/features/ParticipantEntryPoints.h"
 #include "wire/Records.h"
 
@@ -89,6 +90,8 @@ public:
     bool isPlayback() const { return playback_; }
 
     // ---- lookups
+    // The list as the reader threads may read it, kept equal to users() by every change.
+    const ParticipantDirectory& directory() const { return directory_; }
     const std::vector<TUserItem>& users() const { return users_; }
     const TUserItem* findUser(int uid) const;
     std::optional<TUserItem> getUserByID(int uid) const;
@@ -149,6 +152,11 @@ public:
 private:
     TUserItem* find(int uid);
     void assignHandNumbers();
+    // Copies one participant, or the whole list, to the directory after a change.
+    void published(const TUserItem* user) {
+        if (user != nullptr) directory_.put(*user);
+    }
+    void publishAll() { directory_.replaceAll(users_); }
 
     ParticipantModelHost& host_;
     std::vector<TUserItem> users_;
@@ -165,6 +173,7 @@ private:
     int positiveCount_ = 0;
     int negativeCount_ = 0;
     SortOrder sortOrder_ = SortOrder::Unsorted;
+    ParticipantDirectory directory_;
 };
 
 }  // namespace veltrin

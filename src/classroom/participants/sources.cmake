@@ -3,6 +3,7 @@
 set(VELTRIN_PARTICIPANTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ParticipantModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParticipantModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/ParticipantDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/MyControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MyControls.h
   ${CMAKE_CURRENT_LIST_DIR}/ParticipantActions.cpp

@@ -26,9 +26,7 @@ public:
         } else {
             logLine("user missing");
         }
-        if (notices_ && notices_->Safe_GetNoticeSetting(NoticeSetting::BeepOnMessages)) {
-            notices_->Safe_PlaySound("sndTextMessage.aiff");
-        }
+        if (notices_) notices_->Safe_PlaySoundIfSet(NoticeSetting::BeepOnMessages, "sndTextMessage.aiff");
         chat_.Safe_UpdateTextView(message);
     }
 

@@ -88,6 +88,11 @@ public:
     virtual void Safe_DisplayToast(const std::string& text, double seconds) = 0;
     // [post] One of the named system sounds ("sndEnter.aiff", ...).
     virtual void Safe_PlaySound(const std::string& name) = 0;
+    // [post] The sound, if the setting is on: asked where the sound plays, so that a reader thread
+    // need not wait for the answer.
+    virtual void Safe_PlaySoundIfSet(NoticeSetting setting, const std::string& name) {
+        if (Safe_GetNoticeSetting(setting)) Safe_PlaySound(name);
+    }
 };
 
 // ---- the classroom's views

@@ -248,6 +248,44 @@ TEST_F(ParticipantModelTest, ModeratorToggleKeepsSpeakingAndUpdatesOwnRole) {
     EXPECT_EQ(host.controlUpdates, 1);
 }
 
+// The reader threads look participants up in the directory instead of waiting for the main
+// thread, so every change the model makes must reach it before the change's caller goes on.
+TEST_F(ParticipantModelTest, TheReadersDirectoryFollowsEveryChange) {
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"add", [&] { model.Safe_AddUserItem(user(40, "Dana")); }},
+        {"announced again", [&] { model.Safe_AddUserItem(user(20, "Bob again")); }},
+        {"modify", [&] { model.Safe_ModifyUser(20, [](TUserItem& p) { p.VoiceAllowed = true; }); }},
+        {"mike", [&] { model.Safe_SetMikeStatus(20, 4); }},
+        {"audio", [&] { model.Safe_UpdateAudioStatusOfUser(30, MikeStatus::Forbidden); }},
+        {"board", [&] { model.Safe_UpdateBoardStatusOfUser(20, true); }},
+        {"hand", [&] { model.Safe_UpdateMotionStatus(40, Motion::Hand); }},
+        {"server hand", [&] { model.Safe_UpdateMotionStatusDecFirst(20, 1002, false); }},
+        {"tick", [&] { model.Safe_SetGreenTickToUser(30); }},
+        {"online", [&] { model.Safe_SetOnlineStatusToUser(30, 1); }},
+        {"typing", [&] { model.setTypingStatusOfUser(20, true); }},
+        {"share", [&] { model.setAppShareStatusToUser(20, 2); }},
+        {"moderator", [&] { model.Safe_ToggleModeratorStatusOfUser(40, 1000); }},
+        {"video", [&] { model.Safe_UpdateVideoStatus(30, true); }},
+        {"sorted", [&] {
+             model.setSortOrder(SortOrder::Alphabetical);
+             model.Safe_UpdateUserListView(true);
+         }},
+        {"clear motions", [&] { model.Safe_ClearMotions(); }},
+        {"remove", [&] { model.Safe_RemoveUserItem(20); }},
+        {"reset", [&] {
+             model.reset();
+             model.Safe_AddUserItem(user(50, "Eve"));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        ASSERT_EQ(model.directory().size(), model.users().size());
+        for (const TUserItem& listed : model.users()) EXPECT_EQ(model.directory().find(listed.UID), listed);
+    }
+    EXPECT_FALSE(model.directory().find(20).has_value());
+}
+
 // ---- local actions
 
 TEST_F(ParticipantModelTest, MotionMenuSendsOrTakesBack) {
