@@ -30,6 +30,10 @@ struct Account {
     std::int32_t uid = 0;
     // An attendee who may speak from the moment it enters a room, without a moderator's leave.
     bool microphoneAllowed = false;
+    // The room a recorder robot's account was made for (0: an ordinary account). The server made
+    // that account itself, so the robot enters its room without an entry token and even when the
+    // room is full: it is how the room gets recorded, not one of the people it holds.
+    std::int32_t recordsRoom = 0;
 };
 
 struct RoomConfig {

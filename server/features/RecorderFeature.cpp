@@ -116,6 +116,7 @@ void onStart(CommandContext& ctx) {
     account.fullName = robotName;
     account.displayName = robotName;
     account.email = kRecorderEmail;
+    account.recordsRoom = room->id();
     const Account& robotAccount = server.addAccount(std::move(account));
 
     RobotSetup setup;

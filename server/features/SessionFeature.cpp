@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "server/core/Client.h"
 #include "server/core/Payload.h"
 #include "server/core/Records.h"
@@ -43,12 +45,23 @@ void onToken(CommandContext& ctx) {
     ctx.client.sendFrame(cmd::Token, result);
 }
 
+bool isRoomsRobot(const Client& client, const RoomConfig& room) {
+    return client.session().account && client.session().account->recordsRoom == room.id;
+}
+
+// Those in the room who take a seat: its recorder robot takes none.
+std::size_t people(const Room& room) {
+    return static_cast<std::size_t>(std::count_if(room.participants().begin(), room.participants().end(),
+                                                  [&](const Client* c) { return !isRoomsRobot(*c, room.config()); }));
+}
+
 std::uint16_t joinRefusal(const Client& client, const Room* room) {
     if (!room) return kNoSuchRoom;
     const RoomConfig& c = room->config();
     if (!c.active) return kRoomInactive;
+    if (isRoomsRobot(client, c)) return 0;
     if (c.tokensRequired && !client.session().tokenRooms.contains(c.id)) return kTokenRequired;
-    if (!room->contains(&client) && c.capacity > 0 && room->count() >= static_cast<std::size_t>(c.capacity))
+    if (!room->contains(&client) && c.capacity > 0 && people(*room) >= static_cast<std::size_t>(c.capacity))
         return kRoomFull;
     return 0;
 }

@@ -37,6 +37,8 @@ using testkit::intPayload;
 
 constexpr std::int32_t kRoom = 1001;
 constexpr std::int32_t kNoRecordingsRoom = 1005;
+constexpr std::int32_t kSmallRoom = 1002;
+constexpr std::int32_t kTokenRoom = 1003;
 constexpr std::int32_t kTeacher = 101;
 constexpr std::size_t kHeaderSize = 740;
 constexpr std::size_t kVoiceSize = 320;
@@ -100,6 +102,9 @@ ServerConfig recorderConfig() {
     closed.name = "No Recordings";
     closed.allowRecordings = false;
     c.rooms.push_back(closed);
+    // Two seats.
+    for (RoomConfig& room : c.rooms)
+        if (room.id == kSmallRoom) room.capacity = 2;
     return c;
 }
 
@@ -395,6 +400,43 @@ TEST_F(RecorderTest, RequestResults) {
     const auto notice = server_.waitForNotice(1);
     ASSERT_TRUE(notice);
     EXPECT_EQ(readRecording(dir_ / fileOfUrl(*notice)).description, "Session Recorder (Robot)");
+}
+
+// The robot is the server's own: it needs no entry token, enters a full room, and takes no seat.
+TEST_F(RecorderTest, TheRobotRecordsRoomsThatNeedATokenOrAreFull) {
+    auto guest = std::make_unique<RawClient>();
+    ASSERT_EQ(guest->open("127.0.0.1", server_.port(), "admin", "admin"), 0);
+    guest->setRoomId(kTokenRoom);
+    ASSERT_TRUE(guest->sendFrame(cmd::Token, testkit::tokenPayload("tok-1003")));
+    ASSERT_TRUE(guest->waitFor(cmd::Token));
+    const auto joined = guest->join(kTokenRoom);
+    ASSERT_TRUE(joined && joined->header.Result == 0);
+
+    auto teacher = logOn("teacher", kSmallRoom);
+    auto student = logOn("student1", kSmallRoom);
+    for (RawClient* moderator : {guest.get(), teacher.get()})
+        EXPECT_EQ(request(*moderator, cmd::StartRecorder, recorderConfiguration("")), 0) << moderator->uid();
+
+    // The robot in the small room left both seats to people.
+    student.reset();
+    ASSERT_TRUE(teacher->waitFor(cmd::PartNotify));
+    auto next = std::make_unique<RawClient>();
+    ASSERT_EQ(next->open("127.0.0.1", server_.port(), "student2", "student2"), 0);
+    const auto seated = next->join(kSmallRoom);
+    ASSERT_TRUE(seated);
+    EXPECT_EQ(seated->header.Result, 0);
+    auto third = std::make_unique<RawClient>();
+    ASSERT_EQ(third->open("127.0.0.1", server_.port(), "student3", "student3"), 0);
+    const auto refused = third->join(kSmallRoom);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->header.Result, 4) << "the room is full";
+
+    for (RawClient* moderator : {guest.get(), teacher.get()}) EXPECT_EQ(request(*moderator, cmd::StopRecorder), 0);
+    const auto first = server_.waitForNotice(1);
+    const auto second = server_.waitForNotice(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->rfind("recorded 1003 ", 0), 0u) << *first;
+    EXPECT_EQ(second->rfind("recorded 1002 ", 0), 0u) << *second;
 }
 
 TEST_F(RecorderTest, LastLeaverEndsTheRecordingAndKeepsIt) {
