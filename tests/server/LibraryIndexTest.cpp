@@ -205,9 +205,9 @@ TEST_F(LibraryRestart, UploadsLinksAndDeletionsOutliveTheServer) {
     {
         auto server = startServer();
         ASSERT_TRUE(server->running());
+        auto teacher = join(*server, "teacher");  // uploads come from users in the room
         ASSERT_EQ(upload(*server, local.write("notes.pdf", content)), 0);
         ASSERT_EQ(upload(*server, local.write("gone.txt", "to be deleted")), 0);
-        auto teacher = join(*server, "teacher");
         TFileInfo link;
         link.FileName = "http://a.example/";
         link.FileType = "WWW";
@@ -229,6 +229,7 @@ TEST_F(LibraryRestart, UploadsLinksAndDeletionsOutliveTheServer) {
 
     auto server = startServer();
     ASSERT_TRUE(server->running());
+    auto teacher = join(*server, "teacher");
     auto student = join(*server, "student1");
     EXPECT_EQ(documents(*student), before);
     const auto kept = links(*student);
@@ -254,6 +255,7 @@ TEST_F(LibraryRestart, UploadsLinksAndDeletionsOutliveTheServer) {
 TEST_F(LibraryRestart, ADamagedIndexStopsTheStartAndIsLeftAlone) {
     {
         auto server = startServer();
+        auto teacher = join(*server, "teacher");
         ASSERT_EQ(upload(*server, local.write("notes.pdf", "notes")), 0);
     }
     const fs::path index = folder.path() / kLibraryIndexName;

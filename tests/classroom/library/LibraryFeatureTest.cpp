@@ -246,6 +246,13 @@ TEST_F(LibraryFeatureTest, EveryFileTypeIconIsAGeneratedPictureTheRowsShow) {
         const QImage shown = w->table()->item(row, LibraryWindow::NameColumn)->icon().pixmap(QSize(32, 32)).toImage();
         EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), pictures[name]) << types[static_cast<std::size_t>(row)];
     }
+    // For a look by eye: VELTRIN_TEST_SHOTS names a folder for a picture of the list.
+    if (const QString shots = qEnvironmentVariable("VELTRIN_TEST_SHOTS"); !shots.isEmpty()) {
+        w->resize(420, 44 * 8);
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/library-icons.png")));
+    }
 }
 
 TEST_F(LibraryFeatureTest, ALongListStaysWhole) {
