@@ -248,7 +248,7 @@ TEST_F(LibraryFeatureTest, EveryFileTypeIconIsAGeneratedPictureTheRowsShow) {
     }
     // For a look by eye: VELTRIN_TEST_SHOTS names a folder for a picture of the list.
     if (const QString shots = qEnvironmentVariable("VELTRIN_TEST_SHOTS"); !shots.isEmpty()) {
-        w->resize(420, 44 * 8);
+        w->resize(560, 44 * static_cast<int>(types.size()) + 90);
         w->show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/library-icons.png")));
