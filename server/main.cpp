@@ -14,6 +14,7 @@
 #include "server/core/Asio.h"
 #include "server/core/Config.h"
 #include "server/core/Server.h"
+#include "server/features/LibraryStore.h"
 #include "server/features/RecordingsHttp.h"
 
 using namespace veltrin::server;
@@ -166,6 +167,12 @@ int main(int argc, char** argv) {
 
     asio::io_context io(1);
     Server server(io, std::move(config), options.server);
+    // A library index that cannot be read is never written over: the operator decides what
+    // becomes of it, so the server does not start without it.
+    if (const std::string& e = server.extensions().get<LibraryStore>().indexError(); !e.empty()) {
+        std::fprintf(stderr, "classroom-server: library index %s\n", e.c_str());
+        return 2;
+    }
     if (options.trace) {
         server.setTraceSink([](const std::string& line) {
             std::fputs(line.c_str(), stderr);

@@ -189,6 +189,7 @@ private:
             library.documents.push_back(std::move(file));
         }
         path_.clear();
+        store->save();
         answer(client, 0);
     }
 

@@ -109,8 +109,10 @@ void onUploadInternetLink(CommandContext& ctx) {
     if (!library || !ctx.client.privileged()) return;
     auto link = readFileInfo(ctx);
     if (!link || link->FileName.empty()) return;
-    link->ID = ctx.server.extensions().get<LibraryStore>().nextId();
+    auto& store = ctx.server.extensions().get<LibraryStore>();
+    link->ID = store.nextId();
     library->links.push_back(*link);
+    store.save();
 }
 
 void removeFile(const std::filesystem::path& path) {
@@ -153,6 +155,7 @@ void onDeleteResource(CommandContext& ctx) {
             }
         }
     }
+    if (deleted) ctx.server.extensions().get<LibraryStore>().save();
     ctx.client.sendFrame(ctx.command.CommandID, deleted ? 0 : kFailed);
 }
 
@@ -295,30 +298,36 @@ void onLaunchSlide(CommandContext& ctx) {
 // A room's library from its rooms-file content, served from the content's own files. The content
 // numbers its entries from 1; they follow the IDs given out before (another room's content), and
 // the boards the room's content made from its presentations are renumbered with them. Runs after
-// the board set has taken up the room's boards.
+// the board set has taken up the room's boards. A room the library folder's index lists keeps the
+// library it lists (its content was taken up on an earlier run, and may since have changed);
+// its boards are renumbered as they were then.
 void seedLibrary(LibraryStore& store, Room& room) {
     const RoomContent* content = room.config().content.get();
     if (!content) return;
     RoomLibrary& library = store.room(room.id());
-    const std::int32_t base = store.peekNextId() - 1;
-    std::int32_t last = base;
-    auto stored = [&](const ContentFile& f) {
-        StoredFile s{f.info, f.path};
-        s.info.ID = base + f.info.ID;
-        s.info.RoomId = room.id();
-        last = std::max(last, s.info.ID);
-        return s;
-    };
-    for (const auto& d : content->documents) library.documents.push_back(stored(d));
-    for (const auto& p : content->presentations) library.presentations.push_back(stored(p));
-    for (const auto& s : content->slides) library.slides[{s.info.Comment1, s.info.FileName}] = stored(s);
-    for (TFileInfo link : content->links) {
-        link.ID += base;
-        last = std::max(last, link.ID);
-        library.links.push_back(std::move(link));
+    std::int32_t base = library.contentBase;
+    if (!store.restored(room.id())) {
+        base = store.peekNextId() - 1;
+        library.contentBase = base;
+        std::int32_t last = base;
+        auto stored = [&](const ContentFile& f) {
+            StoredFile s{f.info, f.path};
+            s.info.ID = base + f.info.ID;
+            s.info.RoomId = room.id();
+            last = std::max(last, s.info.ID);
+            return s;
+        };
+        for (const auto& d : content->documents) library.documents.push_back(stored(d));
+        for (const auto& p : content->presentations) library.presentations.push_back(stored(p));
+        for (const auto& s : content->slides) library.slides[{s.info.Comment1, s.info.FileName}] = stored(s);
+        for (TFileInfo link : content->links) {
+            link.ID += base;
+            last = std::max(last, link.ID);
+            library.links.push_back(std::move(link));
+        }
+        store.reserveThrough(last);
     }
-    store.reserveThrough(last);
-    if (base == 0) return;
+    if (base <= 0) return;
     for (auto& [index, board] : room.extensions().get<RoomBoards>().boards)
         if (board.head.PresentationId != 0) board.head.PresentationId += base;
 }
@@ -327,7 +336,10 @@ void seedLibrary(LibraryStore& store, Room& room) {
 
 void installLibraryFeature(Server& server) {
     auto& store = server.extensions().get<LibraryStore>();
+    // A folder of the operator's own is opened at once: its index names what the rooms hold.
+    const bool kept = !server.options().libraryDir.empty() && store.open(server.options().libraryDir);
     for (Room* room : server.rooms()) seedLibrary(store, *room);
+    if (kept) store.save();
     HandlerRegistry& r = server.mainChannel();
     r.on(cmd::LoadSharedDocs, onLoadSharedDocs);
     r.on(cmd::LoadInternetLinks, onLoadInternetLinks);

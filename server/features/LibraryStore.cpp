@@ -1,9 +1,15 @@
 #include "server/features/LibraryStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
+#include "server/features/LibraryIndex.h"
 #include "wire/Log.h"
 
 namespace veltrin::server {
@@ -54,7 +60,72 @@ bool LibraryStore::open(const std::string& dir) {
         return false;
     }
     root_ = dir;
+    loadIndex();
     return true;
+}
+
+void LibraryStore::loadIndex() {
+    const fs::path file = root_ / kLibraryIndexName;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        persistent_ = true;
+        return;
+    }
+    const auto size = fs::file_size(file, ec);
+    std::string error;
+    if (ec || size > kMaxLibraryIndexBytes) {
+        error = ec ? "cannot read it: " + ec.message() : "too large to be a library index";
+    } else {
+        Bytes bytes(static_cast<std::size_t>(size));
+        std::ifstream in(file, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+            error = "cannot read it";
+        } else {
+            auto decoded = decodeLibraryIndex(bytes, root_);
+            if (auto* index = std::get_if<LibraryIndex>(&decoded)) {
+                nextId_ = index->nextId;
+                for (auto& [id, library] : index->rooms) restored_.insert(id);
+                rooms_ = std::move(index->rooms);
+                persistent_ = true;
+                return;
+            }
+            error = std::get<std::string>(decoded);
+        }
+    }
+    indexError_ = file.string() + ": " + error;
+    logf("library: %s; the libraries start empty and the index is left as it is", indexError_.c_str());
+}
+
+void LibraryStore::save() {
+    if (!persistent_) return;
+    LibraryIndex index;
+    index.nextId = nextId_;
+    for (const auto& [id, library] : rooms_) {
+        if (library.documents.empty() && library.links.empty() && library.presentations.empty() &&
+            library.slides.empty() && library.contentBase < 0)
+            continue;
+        index.rooms.emplace(id, library);
+    }
+    const Bytes bytes = encodeLibraryIndex(index, root_);
+    const fs::path file = root_ / kLibraryIndexName;
+    const fs::path next = root_ / (std::string(kLibraryIndexName) + ".new");
+    const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) at += static_cast<std::size_t>(n);
+    }
+    // On disk before it replaces the old index: a crash leaves one or the other, never half.
+    written = written && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
+        logf("library: cannot write %s: %s", file.c_str(), std::strerror(written ? errno : error));
+        std::error_code ignored;
+        fs::remove(next, ignored);
+    }
 }
 
 std::optional<fs::path> LibraryStore::newFilePath(std::int32_t roomId) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct RoomLibrary {
     std::vector<TFileInfo> links;
     std::vector<StoredFile> presentations;
     std::map<std::pair<std::string, std::string>, StoredFile> slides;
+    // The ID the room's rooms-file content was numbered after when it was taken up; -1 when it
+    // never was (no content, or none yet).
+    std::int32_t contentBase = -1;
 
     const StoredFile* presentation(std::int32_t id) const;
     const StoredFile* slide(const std::string& folder, const std::string& name) const;
@@ -35,7 +39,10 @@ struct RoomLibrary {
     const StoredFile* document(const std::string& name) const;
 };
 
-// Every room's library and the folder that holds their files, one per server.
+// Every room's library and the folder that holds their files, one per server. In a folder of the
+// operator's own (--library) the libraries are also kept in an index file there (LibraryIndex.h),
+// read when the folder is opened and written after every change, so that a restarted server still
+// lists them; a private temporary folder keeps them in memory only.
 class LibraryStore {
 public:
     LibraryStore() = default;
@@ -44,9 +51,17 @@ public:
     ~LibraryStore();
 
     // The folder: `dir`, or a private temporary one (removed with the store) when empty. False when
-    // it cannot be made.
+    // it cannot be made. An index found in `dir` is read; one that cannot be read is left as it is
+    // and never written over (see indexError), and the libraries start empty.
     bool open(const std::string& dir);
     bool isOpen() const { return !root_.empty(); }
+    // Why the folder's index could not be read; empty when it could, or there was none.
+    const std::string& indexError() const { return indexError_; }
+    // Whether the index listed the room: its library is the one kept, not taken up again.
+    bool restored(std::int32_t roomId) const { return restored_.count(roomId) != 0; }
+    // Writes the index after a change (a folder of the operator's own only). A failure is logged:
+    // the libraries go on in memory, and the previous index stays whole.
+    void save();
 
     RoomLibrary& room(std::int32_t roomId) { return rooms_[roomId]; }
     std::int32_t nextId() { return nextId_++; }
@@ -57,8 +72,13 @@ public:
     std::optional<std::filesystem::path> newFilePath(std::int32_t roomId);
 
 private:
+    void loadIndex();
+
     std::filesystem::path root_;
     bool ownsRoot_ = false;
+    bool persistent_ = false;
+    std::string indexError_;
+    std::set<std::int32_t> restored_;
     std::int32_t nextId_ = 1;
     std::uint64_t nextFile_ = 1;
     std::map<std::int32_t, RoomLibrary> rooms_;

@@ -31,6 +31,7 @@
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "core/MenuRules.h"
 #include "video/TestPattern.h"
+#include "classroom/library/LibraryAutomation.h"
 #include "classroom/screenshare/ScreenShareAutomation.h"
 #include "wire/Log.h"
 #include "app/CommandLine.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsSet("VELTRIN_AUTOMATION")) {
             observeForAutomation(*classroom);
             observeVideoForAutomation(*classroom);
+            veltrin::automateLibrary(*classroom);
         }
         return classroom;
     };

@@ -8,3 +8,9 @@ veltrin_add_test(veltrin_rooms_tests GUI
 veltrin_add_test(veltrin_rooms_together_tests GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms/RoomsTogetherTest.cpp
   LIBS veltrin_classroom veltrin_test_support Qt6::Test)
+# The guided browser on the real web engine (offscreen) against a loopback page server; the suite
+# has a main of its own, which sets the engine up before the application object.
+find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
+veltrin_add_test(veltrin_browser_engine_tests GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms/BrowserEngineTest.cpp
+  LIBS veltrin_classroom veltrin_test_support Qt6::Test Qt6::WebEngineWidgets)

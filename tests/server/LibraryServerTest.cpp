@@ -5,6 +5,7 @@
 
 #include "library/FileDownloader.h"
 #include "library/FileUploader.h"
+#include "server/features/LibraryIndex.h"
 #include "tests/library/TempFolder.h"
 #include "tests/server/ServerTestSupport.h"
 #include "wire/BoardStream.h"
@@ -256,7 +257,9 @@ TEST_F(LibraryServerTest, ACutUploadLeavesNoFileBehind) {
     }
     ASSERT_TRUE(eventually([&] { return server_.stats().active == 2; }));
     std::size_t files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(store_.path())) files += e.is_regular_file();
+    // The libraries' index aside, the folder holds only uploaded files.
+    for (const auto& e : fs::recursive_directory_iterator(store_.path()))
+        files += e.is_regular_file() && e.path().filename() != kLibraryIndexName;
     EXPECT_EQ(files, 0u);
 }
 

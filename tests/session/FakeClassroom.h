@@ -68,6 +68,8 @@ public:
     std::vector<std::string> calls;
     std::map<int, TUserItem> users;
     std::set<NoticeSetting> enabledSettings;
+    // Whether the guided browser follows the addresses it is given (it refuses other schemes).
+    bool followAddresses = true;
     // Connections a user has besides the one a leave ends (a rejoin announced before the old leave).
     std::map<int, int> otherConnections;
 
@@ -116,8 +118,9 @@ public:
         rec("Safe_DisplayToast", quoted(text), seconds);
     }
     void Safe_PlaySound(const std::string& name) override { rec("Safe_PlaySound", quoted(name)); }
-    void Safe_NavigateToUrl(const std::string& url, int userId) override {
+    bool Safe_NavigateToUrl(const std::string& url, int userId) override {
         rec("Safe_NavigateToUrl", quoted(url), userId);
+        return followAddresses;
     }
     void Safe_NotifyRecorder(int commandId, int result) override {
         rec("Safe_NotifyRecorder", commandId, result);

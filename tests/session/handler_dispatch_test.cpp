@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -291,8 +292,9 @@ std::vector<Row> rows() {
 }
 
 // A fresh controller and dispatcher per row: rows must not see each other's effects.
-std::vector<std::string> dispatch(const Row& row, int result) {
+std::vector<std::string> dispatch(const Row& row, int result, bool followAddresses = true) {
     FakeClassroom fake;
+    fake.followAddresses = followAddresses;
     fake.addUser(kOwn, "Me");
     fake.addUser(kAnn, "Ann");
     fake.enableAllSettings();
@@ -328,6 +330,19 @@ TEST(DispatchResult, NonZeroResultSkipsExactlyTheGuardedHandlers) {
         ++checked;
     }
     EXPECT_GT(checked, 60);
+}
+
+// An address the browser refuses (another scheme) draws no attention: the Web button stays still.
+TEST(DispatchBrowser, ARefusedAddressDoesNotBlinkTheWebButton) {
+    const auto all = rows();
+    for (const char* name : {"SharedUrl", "InetLinkOpen"}) {
+        SCOPED_TRACE(name);
+        const auto row = std::find_if(all.begin(), all.end(), [&](const Row& r) { return r.name == name; });
+        ASSERT_NE(row, all.end());
+        ASSERT_EQ(row->expected.back(), "Safe_BlinkView(web)");
+        const auto calls = dispatch(*row, row->result, false);
+        EXPECT_EQ(calls, std::vector<std::string>(row->expected.begin(), row->expected.end() - 1));
+    }
 }
 
 // Every row's payload cut at every length: the handler reads zeros past the end and the next frame

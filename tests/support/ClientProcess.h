@@ -33,6 +33,8 @@ public:
     bool logContains(const QString& text) { return log().contains(text); }
     int count(const QString& text) { return log().count(text); }
     bool hasExited() const { return process_.state() == QProcess::NotRunning; }
+    // The client's home folder (its Downloads folder is in there).
+    QString home() const { return home_.path(); }
     int exitCode() const { return process_.exitCode(); }
 
 private:

@@ -48,6 +48,7 @@ GuidedWebView& BrowserFeature::ensureView() {
         view_ = factory_(panel_ ? panel_->viewHolder() : nullptr);
         view_->setNavigationPolicy(
             [this](const QUrl& url, NavigationKind kind, bool mainFrame) { return decidePolicyForNavigation(url, kind, mainFrame); });
+        view_->setLoadFinished([this](bool) { guidedLoadFinished(); });
         if (panel_) panel_->showWebView(view_->widget());
     }
     return *view_;
@@ -77,6 +78,7 @@ void BrowserFeature::InitiateNavigationToUrl(const QString& address, bool addToH
 void BrowserFeature::_navigateToUrl(const QString& address) {
     const QUrl url(trimAddress(address), QUrl::StrictMode);
     if (!url.isValid() || !isFollowableUrl(url)) return;
+    stepReload_ = StepReload::None;
     ensureView().load(url);
 }
 
@@ -91,17 +93,34 @@ void BrowserFeature::acWebViewCombo(const QString& typed) {
 
 void BrowserFeature::acWebViewBack() {
     if (!context_.boardAllowed() || !view_ || !view_->canGoBack()) return;
-    // The step itself reloads the page it goes to; the policy announces it for moderators.
-    view_->back();
+    stepThenReload(&GuidedWebView::back);
 }
 
 void BrowserFeature::acWebViewForward() {
     if (!context_.boardAllowed() || !view_ || !view_->canGoForward()) return;
-    view_->forward();
+    stepThenReload(&GuidedWebView::forward);
+}
+
+// Nothing is announced here: the policy announces the step (or, when the view restored the page
+// without asking, the reload) for moderators.
+void BrowserFeature::stepThenReload(void (GuidedWebView::*step)()) {
+    stepReload_ = StepReload::Stepping;
+    stepAnnounced_.clear();
+    (view_.get()->*step)();
+}
+
+void BrowserFeature::guidedLoadFinished() {
+    if (stepReload_ == StepReload::Stepping && view_) {
+        stepReload_ = StepReload::Reloading;
+        view_->reload();
+    } else {
+        stepReload_ = StepReload::None;
+    }
 }
 
 void BrowserFeature::acWebViewReload() {
     if (!context_.boardAllowed() || !view_) return;
+    stepReload_ = StepReload::None;
     view_->reload();
 }
 
@@ -139,26 +158,33 @@ bool BrowserFeature::decidePolicyForNavigation(const QUrl& url, NavigationKind k
     if (!isFollowableUrl(url)) return false;
     // The address field follows the page, whoever moved it.
     if (mainFrame && panel_ && kind != NavigationKind::Other) panel_->setAddressText(url.toString());
+    // A click or a form on the page overtakes a step that had not arrived: nothing to reload.
+    if (mainFrame && (kind == NavigationKind::LinkClicked || kind == NavigationKind::FormSubmitted))
+        stepReload_ = StepReload::None;
     if (mainFrame && isAnnouncedNavigation(kind, isModerator())) {
         const QString address = url.toString(QUrl::FullyEncoded);
+        if (kind == NavigationKind::Reload && stepReload_ == StepReload::Reloading && address == stepAnnounced_)
+            return true;
         logf("webview clicked: %s", qPrintable(address));
         announce(address);
         webViewComboAddItem(address);
+        if (kind == NavigationKind::BackForward && stepReload_ == StepReload::Stepping) stepAnnounced_ = address;
     }
     return true;
 }
 
-void BrowserFeature::Safe_NavigateToUrl(const std::string& url, int userId) {
+bool BrowserFeature::Safe_NavigateToUrl(const std::string& url, int userId) {
     const QString address = QString::fromStdString(url);
     if (!isFollowableAddress(address)) {
         logf("address from %d refused: %s", userId, qPrintable(address.left(300).toHtmlEscaped()));
-        return;
+        return false;
     }
     _navigateToUrl(address);
     if (panel_) panel_->setAddressText(trimAddress(address));
     if (OutgoingCommands* c = context_.liveConnection()) c->send_ContentDoneToUid(userId);
     if (views_) views_->setView(ClassroomPage::WebBrowser);
     webViewComboAddItem(address);
+    return true;
 }
 
 void BrowserFeature::resetForJoin() { history_.clear(); }

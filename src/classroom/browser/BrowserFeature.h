@@ -58,7 +58,7 @@ public:
     bool decidePolicyForNavigation(const QUrl& url, NavigationKind kind, bool mainFrame);
 
     // BrowserEntryPoints (on the main thread)
-    void Safe_NavigateToUrl(const std::string& url, int userId) override;
+    bool Safe_NavigateToUrl(const std::string& url, int userId) override;
 
     // ---- session
     // Every room join: the history starts empty; then the welcome or tips page, once per classroom.
@@ -84,6 +84,9 @@ private:
     GuidedWebView& ensureView();
     WelcomePanel& ensureWelcomePanel();
     void announce(const QString& address);
+    // Back and Forward: the step, then a reload of the page it reached once it is there.
+    void stepThenReload(void (GuidedWebView::*step)());
+    void guidedLoadFinished();
 
     SessionContext& context_;
     ClassroomViews* views_;
@@ -94,6 +97,14 @@ private:
     std::unique_ptr<GuidedWebView> welcomeView_;
     QPointer<QWidget> mainWindow_;
     QStringList history_;
+    // Where a Back or Forward is: the step under way, then the reload that follows it. The web
+    // view may show the page it steps to from its cache; the reload fetches it again, as the page
+    // a moderator leads everybody to is fetched by everybody else.
+    enum class StepReload { None, Stepping, Reloading };
+    StepReload stepReload_ = StepReload::None;
+    // The step's address as announced; the reload that follows is the same move and is not
+    // announced again.
+    QString stepAnnounced_;
     bool tmpShowModeratorTips_ = true;
     bool tmpShowWelcomePageOnRejoin_ = true;
 };

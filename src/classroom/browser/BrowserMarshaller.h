@@ -10,8 +10,8 @@ namespace veltrin {
 class BrowserMarshaller final : public Marshalled<BrowserEntryPoints> {
 public:
     using Marshalled::Marshalled;
-    void Safe_NavigateToUrl(const std::string& url, int userId) override {
-        wait([&](BrowserEntryPoints& t) { t.Safe_NavigateToUrl(url, userId); });
+    bool Safe_NavigateToUrl(const std::string& url, int userId) override {
+        return wait([&](BrowserEntryPoints& t) { return t.Safe_NavigateToUrl(url, userId); });
     }
 };
 

@@ -10,8 +10,7 @@ void installBrowserDecoders(DecoderRegistry& r, const DecoderContext& context) {
     if (browser == nullptr) return;
     auto* views = context.entryPoints.find<ViewEntryPoints>();
     auto navigate = [browser, views](const std::string& url, int userId) {
-        browser->Safe_NavigateToUrl(url, userId);
-        if (views) views->Safe_BlinkView(BlinkTarget::WebViewButton);
+        if (browser->Safe_NavigateToUrl(url, userId) && views) views->Safe_BlinkView(BlinkTarget::WebViewButton);
     };
     r.on(cmd::GetUrl, [navigate](const TCommand& cmd, MemoryInputStream& is) {
         // A cut-off address is another address: it is not followed.

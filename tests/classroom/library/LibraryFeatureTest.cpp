@@ -2,16 +2,20 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+
+#include <map>
 
 #include "classroom/library/LibraryDesktop.h"
 #include "classroom/library/LibraryFeature.h"
 #include "classroom/library/LibraryWindow.h"
 #include "classroom/library/PresentationBar.h"
 #include "classroom/library/PresentationSlides.h"
+#include "core/Resources.h"
 #include "session/OutgoingCommands.h"
 #include "tests/classroom/FakeShell.h"
 #include "whiteboard/boards/BoardList.h"
@@ -206,6 +210,49 @@ TEST_F(LibraryFeatureTest, ListsFillOpenedWindowsOnly) {
     MemoryInputStream in{std::span<const std::uint8_t>(frames.back().payload)};
     VCTools::readInt(in);
     EXPECT_EQ(VCTools::readStringIntSize(in), "weeks");
+}
+
+// Each type's icon is a generated picture of its own, and it is what a row shows.
+TEST_F(LibraryFeatureTest, EveryFileTypeIconIsAGeneratedPictureTheRowsShow) {
+    const std::vector<std::string> types = {".pdf", ".doc", ".docx", ".ppt", ".pptx", ".txt", ".www",
+                                            "www",  ".htm", ".html", ".bin", "",      ".PDF"};
+    std::vector<TFileInfo> docs;
+    std::map<QString, QImage> pictures;
+    for (const std::string& type : types) {
+        const QString name = libraryIconName(type, true);
+        docs.emplace_back().FileName = "file" + type;
+        docs.back().FileType = type;
+        if (pictures.count(name) != 0) continue;
+        const QString path = resourcePath(ResourceFolder::Icons, name);
+        ASSERT_FALSE(path.isEmpty()) << name.toStdString() << " missing under " << resourceRoot().toStdString();
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), "png") << name.toStdString();
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(32, 32)) << name.toStdString();
+        // Drawn on a transparent ground, not a filled square.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name.toStdString();
+        for (const auto& [other, picture] : pictures) EXPECT_NE(picture, image) << name.toStdString() << " looks like " << other.toStdString();
+        pictures[name] = image;
+    }
+    EXPECT_EQ(pictures.size(), 6u);
+
+    library.acFileLibrary();
+    library.Safe_LoadSharedDocs(docs);
+    LibraryWindow* w = library.window(LibraryKind::Documents);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->table()->rowCount(), static_cast<int>(types.size()));
+    for (int row = 0; row < w->table()->rowCount(); ++row) {
+        const QString name = libraryIconName(types[static_cast<std::size_t>(row)], true);
+        const QImage shown = w->table()->item(row, LibraryWindow::NameColumn)->icon().pixmap(QSize(32, 32)).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), pictures[name]) << types[static_cast<std::size_t>(row)];
+    }
+    // For a look by eye: VELTRIN_TEST_SHOTS names a folder for a picture of the list.
+    if (const QString shots = qEnvironmentVariable("VELTRIN_TEST_SHOTS"); !shots.isEmpty()) {
+        w->resize(560, 44 * static_cast<int>(types.size()) + 90);
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(shots + QStringLiteral("/library-icons.png")));
+    }
 }
 
 TEST_F(LibraryFeatureTest, ALongListStaysWhole) {

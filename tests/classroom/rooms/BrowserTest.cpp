@@ -27,8 +27,12 @@ public:
         log_.push_back(url.toString());
         current_ = url;
     }
-    bool canGoBack() const override { return true; }
-    bool canGoForward() const override { return false; }
+    bool canGoBack() const override { return canGoBack_; }
+    bool canGoForward() const override { return canGoForward_; }
+    void setSteps(bool back, bool forward) {
+        canGoBack_ = back;
+        canGoForward_ = forward;
+    }
     void back() override { log_.push_back(QStringLiteral("<back>")); }
     void forward() override { log_.push_back(QStringLiteral("<forward>")); }
     void reload() override { log_.push_back(QStringLiteral("<reload>")); }
@@ -45,6 +49,8 @@ private:
     std::vector<QString>& log_;
     QWidget widget_;
     QUrl current_;
+    bool canGoBack_ = true;
+    bool canGoForward_ = false;
     NavigationPolicy policy_;
     std::function<void(bool)> finished_;
 };
@@ -238,9 +244,92 @@ TEST(GuidedBrowser, ThePolicyAnnouncesModeratorsClicksStepsAndReloadsOnce) {
     }
 }
 
+// Back and Forward step through the view's history and then reload the page they reached, so it
+// is fetched again rather than shown from a cache. The step is announced once for a moderator:
+// the reload that completes it is the same move. A step the view made without asking the policy
+// (a page restored whole) is announced by its reload.
+TEST(GuidedBrowser, BackAndForwardStepThenReloadAndAreAnnouncedOnce) {
+    using K = NavigationKind;
+    struct Case {
+        const char* name;
+        int userType;
+        bool board;
+        bool forward;
+        bool stepAsked;  // the view asks the policy about the step itself
+        std::vector<QString> actions;
+        std::vector<std::string> announced;
+    } const cases[] = {
+        {"moderator back", 1000, true, false, true, {"<back>", "<reload>"}, {"http://a.example/"}},
+        {"moderator forward", 1000, true, true, true, {"<forward>", "<reload>"}, {"http://a.example/"}},
+        {"moderator back from the page cache", 1000, true, false, false, {"<back>", "<reload>"}, {"http://a.example/"}},
+        {"attendee with the board", 0, true, false, true, {"<back>", "<reload>"}, {}},
+        {"attendee with the board forward", 0, true, true, true, {"<forward>", "<reload>"}, {}},
+        {"attendee without the board", 0, false, false, true, {}, {}},
+        {"moderator without the board", 1000, false, false, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserFixture f(c.userType);
+        f.feature.participants.setBoardAllowed(true);
+        f.browser.acWebViewCombo(QStringLiteral("http://a.example/"));
+        f.browser.acWebViewCombo(QStringLiteral("http://b.example/"));
+        f.feature.participants.setBoardAllowed(c.board);
+        f.guided()->setSteps(!c.forward, c.forward);
+        f.takeCommands();
+        f.guidedLoads.clear();
+        const int historyBefore = static_cast<int>(f.browser.webViewHistory().size());
+
+        c.forward ? f.browser.acWebViewForward() : f.browser.acWebViewBack();
+        if (!c.actions.empty()) {
+            // What the web engine does: it asks about the step, loads the page, then the reload.
+            if (c.stepAsked) {
+                EXPECT_TRUE(f.guided()->navigate(QStringLiteral("http://a.example/"), K::BackForward));
+            }
+            EXPECT_EQ(f.guidedLoads, std::vector<QString>{c.actions[0]}) << "no reload before the step is there";
+            f.guided()->finishLoad(true);
+            EXPECT_TRUE(f.guided()->navigate(QStringLiteral("http://a.example/"), K::Reload));
+            f.guided()->finishLoad(true);
+            // Later loads are the user's own again: no further reload.
+            f.guided()->finishLoad(true);
+        }
+        EXPECT_EQ(f.guidedLoads, c.actions);
+        EXPECT_EQ(f.announced(), c.announced);
+        EXPECT_EQ(f.browser.webViewHistory().size(), historyBefore + static_cast<int>(c.announced.size()));
+        // A reload of the user's own is announced again.
+        if (c.userType == 1000 && c.board) {
+            f.browser.acWebViewReload();
+            EXPECT_TRUE(f.guided()->navigate(QStringLiteral("http://a.example/"), K::Reload));
+            EXPECT_EQ(f.announced(), std::vector<std::string>{"http://a.example/"});
+        }
+    }
+}
+
+// No step to take, or one overtaken by a click on the page or a new address: nothing reloads.
+TEST(GuidedBrowser, AStepThatIsNotTakenReloadsNothing) {
+    BrowserFixture f(1000);
+    f.feature.participants.setBoardAllowed(true);
+    f.browser.acWebViewBack();  // no web view yet
+    f.browser.acWebViewCombo(QStringLiteral("http://a.example/"));
+    f.guided()->setSteps(false, false);
+    f.guidedLoads.clear();
+    f.browser.acWebViewBack();
+    f.browser.acWebViewForward();
+    f.guided()->finishLoad(true);
+    EXPECT_TRUE(f.guidedLoads.empty());
+
+    f.guided()->setSteps(true, false);
+    f.browser.acWebViewBack();
+    EXPECT_TRUE(f.guided()->navigate(QStringLiteral("http://a.example/next"), NavigationKind::LinkClicked));
+    f.guided()->finishLoad(true);
+    f.browser.acWebViewBack();
+    f.browser.acWebViewCombo(QStringLiteral("http://b.example/"));
+    f.guided()->finishLoad(true);
+    EXPECT_EQ(f.guidedLoads, (std::vector<QString>{"<back>", "<back>", "http://b.example/"}));
+}
+
 TEST(GuidedBrowser, IncomingAddressesAreFollowedAckedAndNeverReannounced) {
     BrowserFixture f(0);
-    f.browser.Safe_NavigateToUrl("http://pages.example/1", 101);
+    EXPECT_TRUE(f.browser.Safe_NavigateToUrl("http://pages.example/1", 101));
     EXPECT_EQ(f.guidedLoads, std::vector<QString>{"http://pages.example/1"});
     EXPECT_EQ(f.announced(), std::vector<std::string>{"cmd 55"});
     EXPECT_EQ(f.views.current(), ClassroomPage::WebBrowser);
@@ -257,7 +346,7 @@ TEST(GuidedBrowser, HostileIncomingAddressesGetNothing) {
                                    std::string("view-source:http://a.example/"), std::string("custom://x"), withNul,
                                    std::string()}) {
         BrowserFixture f(0);
-        f.browser.Safe_NavigateToUrl(url, 101);
+        EXPECT_FALSE(f.browser.Safe_NavigateToUrl(url, 101)) << url;  // the Web button is not blinked
         EXPECT_TRUE(f.guidedLoads.empty()) << url;
         EXPECT_TRUE(f.announced().empty()) << url;
         EXPECT_TRUE(f.browser.webViewHistory().isEmpty());

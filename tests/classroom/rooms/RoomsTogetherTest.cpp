@@ -1,17 +1,26 @@
-// A moderator and two attendees on the reference server, each with the real controller: polls
-// and breakout rooms end to end.
+// A moderator and two attendees on the reference server, each with the real controller: polls,
+// breakout rooms and addresses of other schemes pushed to the guided browser, end to end.
 
 #include <QCheckBox>
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "classroom/ClassroomView.h"
 #include "classroom/ClassroomViewController.h"
+#include "classroom/ClassroomViews.h"
 #include "classroom/breakout/BreakoutFeature.h"
+#include "classroom/browser/BrowserFeature.h"
 #include "classroom/polls/PollFeature.h"
+#include "session/TSocketConnector.h"
+#include "wire/CommandIds.h"
+#include "wire/PingPacket.h"
 #include "tests/classroom/FakeShell.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestRooms.h"
@@ -133,6 +142,36 @@ TEST_F(RoomsTogether, AnAttendeeIsMovedToABreakoutRoomAndBack) {
     EXPECT_TRUE(waitUntil([&] { return student.c().participants().users().size() == 3; }));
     EXPECT_TRUE(waitUntil([&] { return teacher().c().participants().users().size() == 3; }));
     EXPECT_TRUE(waitUntil([&] { return student.features().audio().hasConnector(); }));
+}
+
+// A pushed address of another scheme is refused without a trace the attendee could notice: no
+// load, no acknowledgement, no switch to the web view and no blinking Web button.
+TEST_F(RoomsTogether, RefusedAddressesNeitherBlinkNorAnnounceAnything) {
+    Person& student = *people[1];
+    QToolButton* webButton = student.c().classroomView()->button(ClassroomControl::WebView);
+    ASSERT_NE(webButton, nullptr);
+    ASSERT_EQ(webButton->graphicsEffect(), nullptr);
+    TSocketConnector* pusher = teacher().c().connector();
+    ASSERT_NE(pusher, nullptr);
+    for (const char* hostile : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>"})
+        pusher->send_URL(hostile);
+    // A ping behind them: the attendee's reader hands the addresses over (and waits for them to be
+    // dealt with) before it acknowledges the ping.
+    TPingPacket ping;
+    ping.ToID = 0;
+    ping.PingType = 0;
+    pusher->send_PingPacket(ping);
+    const auto acknowledgements = [&] {
+        const std::vector<int> commands = server.commandsFrom(102);
+        return std::count(commands.begin(), commands.end(), int{cmd::ContentDone});
+    };
+    ASSERT_TRUE(waitUntil([&] { return acknowledgements() >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(acknowledgements(), 1);  // the ping's alone
+    EXPECT_EQ(webButton->graphicsEffect(), nullptr) << "the Web button blinked for a refused address";
+    EXPECT_EQ(student.c().views().current(), ClassroomPage::Whiteboard);
+    EXPECT_FALSE(student.features().browser().webViewCreated());
+    EXPECT_TRUE(student.features().browser().webViewHistory().isEmpty());
 }
 
 }  // namespace
