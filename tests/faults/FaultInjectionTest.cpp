@@ -1,0 +1,99 @@
+// The real client binary when the network or the server breaks under it: each way a live session
+// can end must reach the user as exactly one lost-connection box, within two seconds, with the
+// client still running and its temporary folder left empty; a crawling line must still carry the
+// lesson; and a port that never completes a connection must end in one connection-failed box.
+
+#include "tests/faults/FaultClient.h"
+
+namespace veltrin::testing {
+namespace {
+
+struct Ending {
+    const char* name;
+    // Breaks the session; answers false when the fault could not be made.
+    bool (*cause)(ServerProcess& server, FaultRelay& relay, ClientProcess& other, const QString& alsaDir);
+};
+
+bool killServer(ServerProcess&, FaultRelay&, ClientProcess&, const QString&) {
+    const std::vector<pid_t> servers = childrenRunning(serverExecutable());
+    if (servers.size() != 1) return false;
+    return ::kill(servers.front(), SIGKILL) == 0;
+}
+
+bool closeLine(ServerProcess&, FaultRelay& relay, ClientProcess&, const QString&) {
+    relay.closeAll();
+    return true;
+}
+
+// Another participant's arrival makes the server send to the client; the first piece it sends is
+// cut in half and the connection reset.
+bool resetMidFrame(ServerProcess& server, FaultRelay& relay, ClientProcess& other, const QString& alsaDir) {
+    other.setEnvironment(QStringLiteral("ALSA_CONFIG_PATH"),
+                         QStringLiteral("/usr/share/alsa/alsa.conf:") + QStringLiteral(VELTRIN_PACED_ALSA_CONF));
+    other.setEnvironment(QStringLiteral("VELTRIN_ALSA_DIR"), alsaDir);
+    if (!other.start({link(server.port(), QStringLiteral("student2"))})) return false;
+    return relay.resetMidFrame(30s);
+}
+
+const Ending kEndings[] = {
+    {"ServerKilled", killServer},
+    {"LineClosed", closeLine},
+    {"ResetInTheMiddleOfAFrame", resetMidFrame},
+};
+
+class SessionEnding : public ThroughRelay, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SessionEnding, IsReportedOnceWithinTwoSeconds) {
+    join();
+    ClientProcess other;
+    ASSERT_TRUE(GetParam().cause(server, *relay, other, alsa.path()));
+    const auto ms = msUntilLost(10s);
+    ASSERT_TRUE(ms.has_value()) << client.log().toStdString();
+    EXPECT_LT(*ms, 2000) << "the lost connection was reported after " << *ms << " ms";
+    expectOneLostMessage();
+    client.stop();
+    EXPECT_EQ(entriesIn(temporary.path()), 0) << "left in the temporary folder: "
+                                             << QDir(temporary.path()).entryList().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SessionEnding, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// One byte every 100 ms each way: the session goes on, slowly. Another participant's arrival and
+// chat line (some hundreds of bytes for the client) reach the teacher, and nothing is reported lost.
+TEST_F(ThroughRelay, AOneBytePerTenthOfASecondLineStillCarriesTheLesson) {
+    join();
+    relay->setMode(FaultRelay::Mode::Trickle);
+    const std::size_t before = relay->bytesToClient();
+    ClientProcess other;
+    const QString line = QStringLiteral("slow line check");
+    EXPECT_TRUE(lineArrives(other, line, 180s)) << client.log().toStdString();
+    std::printf("the line arrived after %zu bytes at one byte per 100 ms\n", relay->bytesToClient() - before);
+    EXPECT_EQ(client.count(kAnyBox), 0);
+    EXPECT_FALSE(client.logContains(QStringLiteral("classroom status:")));
+}
+
+// Every port of the link leads to a listener whose accept queue is full: each connect waits for its
+// deadline, and the user then sees one connection-failed box.
+TEST_F(ThroughRelay, APortThatNeverCompletesAConnectionEndsInOneFailedBox) {
+    FullBacklogPort full;
+    ASSERT_GT(full.port(), 0) << "the accept queue could not be filled";
+    const QString hanging = QStringLiteral("vcc8join://127.0.0.1:%1/teacher/teacher/1001/%2/%1/%1")
+                                .arg(full.port())
+                                .arg(QStringLiteral("5a1c9e37-b2d4-4f86-a3e1-7c9d2b6f8e42"));
+    ASSERT_TRUE(client.start({hanging}));
+    QElapsedTimer t;
+    t.start();
+    // Three ports, each given the connect sequence's 4 s, and some room for a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return client.logContains(QStringLiteral("classroom status:")); }, 30s))
+        << client.log().toStdString();
+    std::printf("the failed connection was reported after %lld ms\n", static_cast<long long>(t.elapsed()));
+    waitUntil([] { return false; }, 1000ms);
+    EXPECT_TRUE(client.logContains(QStringLiteral("classroom status: -7")));
+    EXPECT_EQ(client.count(QStringLiteral("automation: box \"Connection Failed\"")), 1) << client.log().toStdString();
+    EXPECT_EQ(client.count(kAnyBox), 1);
+    EXPECT_FALSE(client.hasExited());
+}
+
+}  // namespace
+}  // namespace veltrin::testing
