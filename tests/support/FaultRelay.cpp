@@ -53,6 +53,9 @@ struct FaultRelay::Link {
     Clock::time_point nextToClient{};
     Clock::time_point nextToServer{};
     bool dead = false;
+    // A side hung up while nothing was read: left out of the polls until the line moves again,
+    // when reading finds the end.
+    bool hungUp = false;
 
     void close() {
         if (client >= 0) ::close(client);
@@ -62,12 +65,10 @@ struct FaultRelay::Link {
     }
 };
 
-FaultRelay::FaultRelay(int targetPort, int receiveWindow) : target_(targetPort), window_(receiveWindow) {
+FaultRelay::FaultRelay(int targetPort) : target_(targetPort) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    // Accepted sockets take their receive buffer (and so the window they offer) from the listener.
-    if (window_ > 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window_, sizeof window_);
     const sockaddr_in any = loopback(0);
     if (::bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 16) != 0)
         return;
@@ -226,8 +227,10 @@ void FaultRelay::run() {
                 if (mode == Mode::Pass && !link->toClient.empty()) clientEvents |= POLLOUT;
                 if (mode == Mode::Pass && !link->toServer.empty()) serverEvents |= POLLOUT;
             }
-            fds.push_back({link->dead ? -1 : link->client, clientEvents, 0});
-            fds.push_back({link->dead ? -1 : link->server, serverEvents, 0});
+            if (moving) link->hungUp = false;
+            const bool out = link->dead || link->hungUp;
+            fds.push_back({out ? -1 : link->client, clientEvents, 0});
+            fds.push_back({out ? -1 : link->server, serverEvents, 0});
         }
         const int timeout = mode == Mode::Trickle ? 10 : 200;
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
@@ -243,6 +246,7 @@ void FaultRelay::run() {
             if (link.dead) continue;
             const short fromClient = fds[2 + 2 * i].revents;
             const short fromServer = fds[2 + 2 * i + 1].revents;
+            if (!moving && ((fromClient | fromServer) & (POLLHUP | POLLERR))) link.hungUp = true;
             if (moving && (fromServer & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t k = ::recv(link.server, chunk, sizeof chunk, 0);
                 if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR)) {

@@ -20,13 +20,14 @@ public:
         Pass,      // bytes go through as they come
         Trickle,   // one byte every 100 ms in each direction, the rest waits in the relay
         Stall,     // nothing goes through, nothing is read; the sockets stay open
-        HalfOpen,  // as Stall, and it stays so: a peer that stopped reading and answering
+        // As Stall, for good, and the client-facing sockets' receive buffers shrink to the least:
+        // a peer that stopped reading and answering, whose window closes on the client's next
+        // writes instead of after megabytes.
+        HalfOpen,
     };
 
-    // Listens on 127.0.0.1 port 0. With `receiveWindow` > 0 the client-facing sockets get that
-    // receive buffer, so that what the client writes while the relay does not read backs up into
-    // the client soon instead of filling megabytes of kernel buffers first.
-    explicit FaultRelay(int targetPort, int receiveWindow = 0);
+    // Listens on 127.0.0.1 port 0 and relays to the target port on 127.0.0.1.
+    explicit FaultRelay(int targetPort);
     ~FaultRelay();
     FaultRelay(const FaultRelay&) = delete;
     FaultRelay& operator=(const FaultRelay&) = delete;
@@ -51,7 +52,6 @@ private:
     void pump(Link& link, bool toClient, std::chrono::steady_clock::time_point now);
 
     int target_;
-    int window_;
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1};
