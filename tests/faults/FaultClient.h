@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,15 @@ inline std::vector<pid_t> childrenRunning(const QString& executable) {
 inline int entriesIn(const QString& folder) {
     return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
+// The files anywhere below a folder, by their paths below it. Folders alone are not counted: the
+// client keeps one folder of its own under the temporary folder, always the same one.
+inline QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    return files;
+}
+
 inline int openDescriptors(pid_t pid) { return entriesIn(QStringLiteral("/proc/%1/fd").arg(pid)); }
 inline int threads(pid_t pid) { return entriesIn(QStringLiteral("/proc/%1/task").arg(pid)); }
 

@@ -1,7 +1,7 @@
 // The real client binary when the network or the server breaks under it: each way a live session
 // can end must reach the user as exactly one lost-connection box, within two seconds, with the
 // client still running and its temporary folder left empty; a crawling line must still carry the
-// lesson; and a port that never completes a connection must end in one connection-failed box.
+// lesson (in the long suite); and a port that never completes a connection must end in one connection-failed box.
 
 #include "tests/faults/FaultClient.h"
 
@@ -49,29 +49,16 @@ TEST_P(SessionEnding, IsReportedOnceWithinTwoSeconds) {
     ASSERT_TRUE(GetParam().cause(server, *relay, other, alsa.path()));
     const auto ms = msUntilLost(10s);
     ASSERT_TRUE(ms.has_value()) << client.log().toStdString();
-    EXPECT_LT(*ms, 2000) << "the lost connection was reported after " << *ms << " ms";
+    std::printf("%s: reported after %lld ms\n", GetParam().name, static_cast<long long>(*ms));
+    EXPECT_LT(*ms, 2000);
     expectOneLostMessage();
     client.stop();
-    EXPECT_EQ(entriesIn(temporary.path()), 0) << "left in the temporary folder: "
-                                             << QDir(temporary.path()).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(filesBelow(temporary.path()).isEmpty())
+        << "left in the temporary folder: " << filesBelow(temporary.path()).join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SessionEnding, ::testing::ValuesIn(kEndings),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
-
-// One byte every 100 ms each way: the session goes on, slowly. Another participant's arrival and
-// chat line (some hundreds of bytes for the client) reach the teacher, and nothing is reported lost.
-TEST_F(ThroughRelay, AOneBytePerTenthOfASecondLineStillCarriesTheLesson) {
-    join();
-    relay->setMode(FaultRelay::Mode::Trickle);
-    const std::size_t before = relay->bytesToClient();
-    ClientProcess other;
-    const QString line = QStringLiteral("slow line check");
-    EXPECT_TRUE(lineArrives(other, line, 180s)) << client.log().toStdString();
-    std::printf("the line arrived after %zu bytes at one byte per 100 ms\n", relay->bytesToClient() - before);
-    EXPECT_EQ(client.count(kAnyBox), 0);
-    EXPECT_FALSE(client.logContains(QStringLiteral("classroom status:")));
-}
+                         [](const ::testing::TestParamInfo<Ending>& row) { return std::string(row.param.name); });
 
 // Every port of the link leads to a listener whose accept queue is full: each connect waits for its
 // deadline, and the user then sees one connection-failed box.

@@ -1,6 +1,7 @@
-// The fault cases that take minutes: a line that stalls for 30 seconds, a peer that stops reading
-// and answering, and a hundred join-and-leave cycles of one client process, after which its
-// descriptors and threads must be back where they were and its temporary folder empty.
+// The fault cases that take minutes: a line that carries one byte every 100 ms, one that stalls
+// for 30 seconds, a peer that stops reading and answering, and a hundred join-and-leave cycles of
+// one client process, after which its descriptors and threads must be back where they were and no
+// file may be left in its temporary folder.
 
 #include "app/SingleInstance.h"
 #include "platform/net/TcpStreamPair.h"
@@ -8,6 +9,20 @@
 
 namespace veltrin::testing {
 namespace {
+
+// One byte every 100 ms each way: the session goes on, slowly. Another participant's arrival and
+// chat line (some 900 bytes for the client, a minute and a half) reach the teacher, and nothing is reported lost.
+TEST_F(ThroughRelay, AOneBytePerTenthOfASecondLineStillCarriesTheLesson) {
+    join();
+    relay->setMode(FaultRelay::Mode::Trickle);
+    const std::size_t before = relay->bytesToClient();
+    ClientProcess other;
+    const QString line = QStringLiteral("slow line check");
+    EXPECT_TRUE(lineArrives(other, line, 180s)) << client.log().toStdString();
+    std::printf("the line arrived after %zu bytes at one byte per 100 ms\n", relay->bytesToClient() - before);
+    EXPECT_EQ(client.count(kAnyBox), 0);
+    EXPECT_FALSE(client.logContains(QStringLiteral("classroom status:")));
+}
 
 // Shorter than anything that ends a session: the kernel's keep-alive probes start only after 20
 // idle seconds and are answered by the relay's kernel, and nothing the client writes goes
@@ -78,10 +93,10 @@ TEST_F(ThroughRelay, AHundredJoinAndLeaveCyclesGiveBackDescriptorsThreadsAndFile
     EXPECT_LE(openDescriptors(pid), fdBaseline);
     EXPECT_LE(threads(pid), threadBaseline);
     EXPECT_EQ(client.count(kAnyBox), 0) << client.log().toStdString();
-    std::printf("entries in the temporary folder while joined: %d\n", entriesIn(temporary.path()));
+    std::printf("files in the temporary folder while joined: %lld\n", static_cast<long long>(filesBelow(temporary.path()).size()));
     client.stop();
-    EXPECT_EQ(entriesIn(temporary.path()), 0) << "left in the temporary folder: "
-                                             << QDir(temporary.path()).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(filesBelow(temporary.path()).isEmpty())
+        << "left in the temporary folder: " << filesBelow(temporary.path()).join(u' ').toStdString();
 }
 
 }  // namespace
