@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -189,6 +190,7 @@ int run(int minutes, double speed) {
     std::vector<Sample> samples;
     int lines = 0;
     int objects = 0;
+    int pictures = 0;
     QElapsedTimer clock;
     clock.start();
     std::printf("minute  rss_MiB  fds  threads\n");
@@ -210,12 +212,13 @@ int run(int minutes, double speed) {
                     .arg(step));
             ++lines;
             wb::CanvasInteraction& canvas = board.canvas()->interaction();
-            if (step < kTextObjectsPerMinute)
-                canvas.PasteTextObject(QStringLiteral("Note %1").arg(objects), QPointF(objects * 37 % 1200, objects * 53 % 800),
-                                       false);
-            else if (step < kTextObjectsPerMinute + kPicturesPerMinute)
-                canvas.PlaceImageObject(bench::picture(objects), QPointF(objects * 41 % 1200, objects * 29 % 800));
-            ++objects;
+            const QPointF at(objects * 37 % 1200, objects * 53 % 800);
+            if (step < kTextObjectsPerMinute) {
+                canvas.PasteTextObject(QStringLiteral("Note %1").arg(objects++), at, false);
+            } else if (step < kTextObjectsPerMinute + kPicturesPerMinute) {
+                canvas.PlaceImageObject(bench::picture(objects++), at);
+                ++pictures;
+            }
             canvas.SetSelectedObject(nullptr);
             const qint64 stepEnds = minute * static_cast<qint64>(minuteReal.count()) +
                                     (step + 1) * static_cast<qint64>(minuteReal.count()) / steps;
@@ -230,6 +233,7 @@ int run(int minutes, double speed) {
     for (const std::string& f : audio::test::playbackFiles(clientAlsa.path().toStdString() + "/playback"))
         heard = heard || audio::test::peakOf(audio::test::readRaw(f)) > 1000;
     const bool chatted = clientSaw("the water evaporates");
+    const bool drawn = clientSaw("automation: board objects");
 
     std::vector<double> x, rss, fds, threads;
     for (const Sample& s : samples) {
@@ -242,10 +246,11 @@ int run(int minutes, double speed) {
     const double rssSlope = slope(x, rss);
     const double fdSlope = slope(x, fds);
     const double threadSlope = slope(x, threads);
-    std::printf("\n%d simulated minutes at %gx in %.1f s real: %d chat lines, %d board objects (a third pictures), "
-                "voice throughout; the client %s the chat and %s voice\n",
-                minutes, speed, clock.elapsed() / 1000.0, lines, objects, chatted ? "showed" : "did NOT show",
-                heard ? "played" : "did NOT play");
+    std::printf("\n%d simulated minutes at %gx in %.1f s real: %d chat lines, %d board objects (%d of them pictures, "
+                "the board cleared every %d minutes), voice throughout; the client %s the chat, %s the board and "
+                "%s voice\n",
+                minutes, speed, clock.elapsed() / 1000.0, lines, objects, pictures, kClearEveryMinutes,
+                chatted ? "showed" : "did NOT show", drawn ? "showed" : "did NOT show", heard ? "played" : "did NOT play");
     std::printf("slopes per simulated hour over minutes %d-%d (least squares):\n", kWarmUpMinutes, minutes);
     const bool rssOk = rssSlope <= kRssBoundMiBPerHour;
     const bool fdOk = std::abs(fdSlope) <= kFdBoundPerHour;
@@ -258,8 +263,11 @@ int run(int minutes, double speed) {
     client.terminate();
     if (!client.waitForFinished(10000)) client.kill();
     audio::test::leave(teacher);
-    std::printf("left in the client's temporary folder: %d entries\n", entries(temporary.path()));
-    if (!chatted || !heard) return 2;
+    int leftFiles = 0;
+    for (QDirIterator it(temporary.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++leftFiles;
+    std::printf("files left below the client's temporary folder: %d\n", leftFiles);
+    if (!chatted || !drawn || !heard) return 2;
     return rssOk && fdOk && threadOk ? 0 : 1;
 }
 

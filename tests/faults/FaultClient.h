@@ -41,8 +41,8 @@ inline constexpr char kFaultRooms[] =
 inline const QString kLostBox = QStringLiteral("automation: box \"Connection Lost\"");
 inline const QString kAnyBox = QStringLiteral("automation: box");
 
-inline QString link(int port, const QString& user) {
-    return QStringLiteral("vcc8join://127.0.0.1:%1/%2/%2/1001").arg(port).arg(user);
+inline QString link(int port, const QString& user, const QString& host = QStringLiteral("127.0.0.1")) {
+    return QStringLiteral("vcc8join://%1:%2/%3/%3/1001").arg(host).arg(port).arg(user);
 }
 
 // The processes this test started from `executable` (its children), newest last.
@@ -89,7 +89,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(1, {QStringLiteral("--rooms"), writeTempFile(QString::fromLatin1(kFaultRooms))}))
             << server.error().toStdString();
-        relay = std::make_unique<FaultRelay>(server.port());
+        relay = std::make_unique<FaultRelay>(server.port(), relayAddress);
         ASSERT_GT(relay->port(), 0);
         ASSERT_TRUE(alsa.isValid() && temporary.isValid());
         onPacedDevices(client);
@@ -104,7 +104,7 @@ protected:
 
     // The teacher joins through the relay and has sent the last of the opening commands.
     void join() {
-        ASSERT_TRUE(client.start({link(relay->port(), QStringLiteral("teacher"))}));
+        ASSERT_TRUE(client.start({link(relay->port(), QStringLiteral("teacher"), QString::fromLatin1(relayAddress))}));
         ASSERT_TRUE(waitUntil([&] { return joins() >= 1; }, 30s)) << client.log().toStdString();
     }
     int joins() {
@@ -141,6 +141,9 @@ protected:
                                       client.logContains(line); }, limit);
     }
 
+    // Where the relay listens and the client connects; another loopback address than the server's
+    // lets a test cut the relay off alone.
+    const char* relayAddress = "127.0.0.1";
     ServerProcess server;
     std::unique_ptr<FaultRelay> relay;
     QTemporaryDir alsa;

@@ -35,6 +35,8 @@ bool resetMidFrame(ServerProcess& server, FaultRelay& relay, ClientProcess& othe
     return relay.resetMidFrame(30s);
 }
 
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
 const Ending kEndings[] = {
     {"ServerKilled", killServer},
     {"LineClosed", closeLine},

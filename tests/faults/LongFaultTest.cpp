@@ -1,7 +1,14 @@
 // The fault cases that take minutes: a line that carries one byte every 100 ms, one that stalls
-// for 30 seconds, a peer that stops reading and answering, and a hundred join-and-leave cycles of
+// for 30 seconds, a peer that vanishes, and a hundred join-and-leave cycles of
 // one client process, after which its descriptors and threads must be back where they were and no
 // file may be left in its temporary folder.
+
+#include <sched.h>
+
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/SingleInstance.h"
 #include "platform/net/TcpStreamPair.h"
@@ -43,26 +50,57 @@ TEST_F(ThroughRelay, AThirtySecondStallIsWaitedOut) {
     EXPECT_FALSE(client.logContains(QStringLiteral("classroom status:")));
 }
 
-// A peer that stops reading and answering while its socket stays open. As long as the peer's kernel
-// acknowledges what arrives, no TCP limit can tell it from a quiet server; the client notices it
-// once what it writes is no longer acknowledged. The relay shrinks its receive buffer to the least,
-// so the client's next writes (a keep-alive every 30 s on the main and the audio channel) find no
-// room; the unacknowledged-data limit then ends the connection. The bound: two keep-alive periods
-// for the writes, the limit itself, and room for a loaded machine.
-TEST_F(ThroughRelay, AHalfOpenPeerIsNoticedWithinTheSilenceLimit) {
+// A peer that vanishes at the TCP level (its host crashed, a cable pulled): nothing it sends or
+// acknowledges arrives any more while the client's socket stays open. The test runs in a network
+// namespace of its own, where the relay listens on 127.0.0.2 and a blackhole route for that address
+// silences it. The client must notice through its silence limit: keep-alive probes after 20 idle
+// seconds, three 5 s apart (35 s), or, when it has just written (its keep-alive every 30 s), that
+// data left unacknowledged for 45 s: at most 30 + 45 = 75 s, plus room for a loaded machine.
+//
+// A peer whose process merely stops reading while its kernel still acknowledges is another matter:
+// no TCP limit tells it from a quiet server, and the client writes too little (a keep-alive every
+// 30 s) to fill the peer's window in any useful time, so it is not noticed at all.
+class VanishingPeer : public ThroughRelay {
+protected:
+    void SetUp() override {
+        if (::unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "no network namespace of its own: " << std::strerror(errno);
+        if (QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                                                      QStringLiteral("up")}) != 0)
+            GTEST_SKIP() << "iproute2's ip cannot bring up the namespace's loopback";
+        relayAddress = "127.0.0.2";
+        ThroughRelay::SetUp();
+    }
+
+    // Packets to 127.0.0.2 go nowhere: the route is looked up before the local table.
+    static bool cutOff() {
+        const QStringList commands{
+            QStringLiteral("route add blackhole 127.0.0.2 table 100"),
+            QStringLiteral("rule add to 127.0.0.2 lookup 100 pref 10"),
+            QStringLiteral("rule del pref 0 table local"),
+            QStringLiteral("rule add pref 20 table local"),
+        };
+        for (const QString& command : commands)
+            if (QProcess::execute(QStringLiteral("ip"), command.split(u' ')) != 0) return false;
+        return true;
+    }
+};
+
+TEST_F(VanishingPeer, IsNoticedWithinTheSilenceLimit) {
     join();
     relay->setMode(FaultRelay::Mode::HalfOpen);
-    const auto limit = 2 * 30s + std::chrono::milliseconds(TcpStreamPair::kUnacknowledgedLimitMs) + 20s;
+    ASSERT_TRUE(cutOff());
+    const auto limit = std::chrono::seconds(30) + std::chrono::milliseconds(TcpStreamPair::kUnacknowledgedLimitMs) + 15s;
     const auto ms = msUntilLost(std::chrono::duration_cast<std::chrono::milliseconds>(limit));
     ASSERT_TRUE(ms.has_value()) << client.log().toStdString();
-    std::printf("the half-open peer was noticed after %lld ms\n", static_cast<long long>(*ms));
+    std::printf("the vanished peer was noticed after %lld ms\n", static_cast<long long>(*ms));
     expectOneLostMessage();
 }
 
 // One client process joins, leaves and joins again a hundred times: each cycle hands it the same
 // link, as the desktop does when the user opens a link while in a classroom, which ends the session
 // (every connection, worker and window of it) and starts the next. Afterwards its open descriptors
-// and threads are back at what they were after the first join, and its temporary folder is empty.
+// and threads are back at what they were after the first join, and its temporary folder holds no
+// more files than one session's.
 TEST_F(ThroughRelay, AHundredJoinAndLeaveCyclesGiveBackDescriptorsThreadsAndFiles) {
     constexpr int kCycles = 100;
     const QString teacher = link(server.port(), QStringLiteral("teacher"));
@@ -75,6 +113,7 @@ TEST_F(ThroughRelay, AHundredJoinAndLeaveCyclesGiveBackDescriptorsThreadsAndFile
     waitUntil([] { return false; }, 3s);
     const int fdBaseline = openDescriptors(pid);
     const int threadBaseline = threads(pid);
+    const qsizetype filesAfterFirstJoin = filesBelow(temporary.path()).size();
     const QString instance =
         QFileInfo(client.settingsFile()).dir().filePath(QStringLiteral("../../runtime/veltrin-%1").arg(::getuid()));
     QElapsedTimer t;
@@ -93,7 +132,16 @@ TEST_F(ThroughRelay, AHundredJoinAndLeaveCyclesGiveBackDescriptorsThreadsAndFile
     EXPECT_LE(openDescriptors(pid), fdBaseline);
     EXPECT_LE(threads(pid), threadBaseline);
     EXPECT_EQ(client.count(kAnyBox), 0) << client.log().toStdString();
-    std::printf("files in the temporary folder while joined: %lld\n", static_cast<long long>(filesBelow(temporary.path()).size()));
+    // One session's board files, not a hundred.
+    EXPECT_EQ(filesBelow(temporary.path()).size(), filesAfterFirstJoin)
+        << filesBelow(temporary.path()).join(u' ').toStdString();
+}
+
+// A desktop session that ends (log-out, shut-down) ends its programs with SIGTERM; a client ended
+// so must not leave its session's files behind: nothing else ever removes them.
+TEST_F(ThroughRelay, AClientEndedBySigtermLeavesNoFilesInItsTemporaryFolder) {
+    join();
+    ASSERT_FALSE(filesBelow(temporary.path()).isEmpty()) << "a joined session keeps its boards in files";
     client.stop();
     EXPECT_TRUE(filesBelow(temporary.path()).isEmpty())
         << "left in the temporary folder: " << filesBelow(temporary.path()).join(u' ').toStdString();

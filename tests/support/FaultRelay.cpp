@@ -65,11 +65,12 @@ struct FaultRelay::Link {
     }
 };
 
-FaultRelay::FaultRelay(int targetPort) : target_(targetPort) {
+FaultRelay::FaultRelay(int targetPort, const char* listenAddress) : target_(targetPort) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in any = loopback(0);
+    sockaddr_in any = loopback(0);
+    if (::inet_pton(AF_INET, listenAddress, &any.sin_addr) != 1) return;
     if (::bind(listener_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 || ::listen(listener_, 16) != 0)
         return;
     setNonBlocking(listener_);
@@ -207,14 +208,6 @@ void FaultRelay::run() {
             closeAll_ = false;
         }
         const bool moving = mode == Mode::Pass || mode == Mode::Trickle;
-        if (mode == Mode::HalfOpen) {
-            // The smallest receive buffer the kernel allows: what the client writes from now on
-            // finds the window closed, or is dropped unacknowledged, instead of filling the
-            // buffer the connection was opened with.
-            const int least = 1;
-            for (Link* link : links_)
-                if (!link->dead) ::setsockopt(link->client, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
-        }
         fds.clear();
         fds.push_back({wake_[0], POLLIN, 0});
         fds.push_back({listener_, POLLIN, 0});

@@ -20,14 +20,12 @@ public:
         Pass,      // bytes go through as they come
         Trickle,   // one byte every 100 ms in each direction, the rest waits in the relay
         Stall,     // nothing goes through, nothing is read; the sockets stay open
-        // As Stall, for good, and the client-facing sockets' receive buffers shrink to the least:
-        // a peer that stopped reading and answering, whose window closes on the client's next
-        // writes instead of after megabytes.
-        HalfOpen,
+        HalfOpen,  // as Stall, for good: a peer that stopped reading and answering
     };
 
-    // Listens on 127.0.0.1 port 0 and relays to the target port on 127.0.0.1.
-    explicit FaultRelay(int targetPort);
+    // Listens on port 0 of `listenAddress` (a loopback address) and relays to the target port on
+    // 127.0.0.1.
+    explicit FaultRelay(int targetPort, const char* listenAddress = "127.0.0.1");
     ~FaultRelay();
     FaultRelay(const FaultRelay&) = delete;
     FaultRelay& operator=(const FaultRelay&) = delete;
