@@ -10,7 +10,9 @@
 // from /proc. The program prints the series and, for each, the least-squares slope per simulated
 // hour over the minutes after a warm-up, and checks them against the bounds below.
 //
-// Screen-share frames are not part of the lesson: sharing needs an X display on the teacher's side.
+// With an X display (bench/soak.sh runs the program under xvfb-run) the teacher also shares that
+// screen, on which its own classroom window shows the chat and the board changing, so share frames
+// flow to the client all lesson long; without one the lesson has no share frames.
 //
 // Usage: veltrin_bench_soak [simulated minutes=120] [speed=20]
 // Exit status 0 when every slope is within its bound, 1 otherwise, 2 when the lesson could not run.
@@ -37,7 +39,10 @@
 
 #include "BoardPictures.h"
 #include "audio/SpeechSample.h"
+#include "classroom/ClassroomFeatures.h"
 #include "classroom/chat/TextChat.h"
+#include "classroom/screenshare/ScreenShareFeature.h"
+#include "core/MenuRules.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
 #include "tests/audio/VoiceAnalysis.h"
 #include "tests/classroom/audio/ClassroomAudioRig.h"
@@ -184,6 +189,19 @@ int run(int minutes, double speed) {
         return fail("the teacher's board did not come up");
     teacher->c().audio().acMic();
     if (!serveUntil([&] { return teacher->c().micActive(); }, 10s)) return fail("the teacher's microphone did not start");
+    const bool sharing = !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (sharing) {
+        QWidget* window = board.canvas()->window();
+        window->resize(1200, 760);
+        window->show();
+        // The share panel is answered with the first display, as in an unattended run.
+        qputenv("VELTRIN_AUTOMATION", "0");
+        teacher->c().performMenuCommand(MenuTag::ShareScreen);
+        if (!serveUntil([&] { return teacher->c().features().screenShare().capturing(); }, 20s))
+            return fail("the teacher's screen share did not start");
+        if (!serveUntil([&] { return clientSaw("automation: shared screen"); }, 30s))
+            std::fprintf(stderr, "soak: the client did not report the shared screen (continuing)\n");
+    }
 
     const auto minuteReal = std::chrono::milliseconds(static_cast<long long>(60000.0 / speed));
     const qint64 pid = client.processId();
@@ -247,9 +265,10 @@ int run(int minutes, double speed) {
     const double fdSlope = slope(x, fds);
     const double threadSlope = slope(x, threads);
     std::printf("\n%d simulated minutes at %gx in %.1f s real: %d chat lines, %d board objects (%d of them pictures, "
-                "the board cleared every %d minutes), voice throughout; the client %s the chat, %s the board and "
+                "the board cleared every %d minutes), voice throughout, %s; the client %s the chat, %s the board and "
                 "%s voice\n",
                 minutes, speed, clock.elapsed() / 1000.0, lines, objects, pictures, kClearEveryMinutes,
+                sharing ? "the screen shared throughout" : "no screen share (no display)",
                 chatted ? "showed" : "did NOT show", drawn ? "showed" : "did NOT show", heard ? "played" : "did NOT play");
     std::printf("slopes per simulated hour over minutes %d-%d (least squares):\n", kWarmUpMinutes, minutes);
     const bool rssOk = rssSlope <= kRssBoundMiBPerHour;
@@ -274,7 +293,8 @@ int run(int minutes, double speed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 120;
     const double speed = argc > 2 ? std::atof(argv[2]) : 20.0;

@@ -141,7 +141,8 @@ TEST_F(ThroughRelay, AHundredJoinAndLeaveCyclesGiveBackDescriptorsThreadsAndFile
 // so must not leave its session's files behind: nothing else ever removes them.
 TEST_F(ThroughRelay, AClientEndedBySigtermLeavesNoFilesInItsTemporaryFolder) {
     join();
-    ASSERT_FALSE(filesBelow(temporary.path()).isEmpty()) << "a joined session keeps its boards in files";
+    ASSERT_TRUE(waitUntil([&] { return !filesBelow(temporary.path()).isEmpty(); }, 15s))
+        << "a joined session keeps its boards in files";
     client.stop();
     EXPECT_TRUE(filesBelow(temporary.path()).isEmpty())
         << "left in the temporary folder: " << filesBelow(temporary.path()).join(u' ').toStdString();
