@@ -1,7 +1,8 @@
 // The real client binary when the network or the server breaks under it: each way a live session
 // can end must reach the user as exactly one lost-connection box, within two seconds, with the
-// client still running and its temporary folder left empty; a crawling line must still carry the
-// lesson (in the long suite); and a port that never completes a connection must end in one connection-failed box.
+// client still running and no file left in its temporary folder; a port that never completes a
+// connection must end in one connection-failed box; and a client ended by SIGTERM must leave no
+// file behind. The cases that take minutes are in LongFaultTest.cpp.
 
 #include "tests/faults/FaultClient.h"
 
@@ -82,6 +83,17 @@ TEST_F(ThroughRelay, APortThatNeverCompletesAConnectionEndsInOneFailedBox) {
     EXPECT_EQ(client.count(QStringLiteral("automation: box \"Connection Failed\"")), 1) << client.log().toStdString();
     EXPECT_EQ(client.count(kAnyBox), 1);
     EXPECT_FALSE(client.hasExited());
+}
+
+// A desktop session that ends (log-out, shut-down) ends its programs with SIGTERM; a client ended
+// so must not leave its session's files behind: nothing else ever removes them.
+TEST_F(ThroughRelay, AClientEndedBySigtermLeavesNoFilesInItsTemporaryFolder) {
+    join();
+    ASSERT_TRUE(waitUntil([&] { return !filesBelow(temporary.path()).isEmpty(); }, 15s))
+        << "a joined session keeps its boards in files";
+    client.stop();
+    EXPECT_TRUE(filesBelow(temporary.path()).isEmpty())
+        << "left in the temporary folder: " << filesBelow(temporary.path()).join(u' ').toStdString();
 }
 
 }  // namespace
