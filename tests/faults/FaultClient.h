@@ -137,8 +137,7 @@ protected:
         onPacedDevices(other);
         other.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_SAY"), line);
         if (!other.start({link(server.port(), QStringLiteral("student2"))})) return false;
-        return waitUntil([&] { return client.logContains(QStringLiteral("automation: chat ") ) &&
-                                      client.logContains(line); }, limit);
+        return waitUntil([&] { return client.logContains(QStringLiteral(": ") + line); }, limit);
     }
 
     // Where the relay listens and the client connects; another loopback address than the server's
