@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,11 @@ int run(int minutes, double speed) {
     QTimer heartbeat;
     heartbeat.start(5);
     const std::string alsaDir = audio::test::setUpPacedAlsa(VELTRIN_PACED_ALSA_CONF);
+    // The teacher's microphone and speaker files, some tens of MB a run, go when the run ends.
+    struct RemoveAtEnd {
+        std::string folder;
+        ~RemoveAtEnd() { std::filesystem::remove_all(folder); }
+    } removeAtEnd{alsaDir};
     // The teacher talks for the whole run: a sentence, a pause, again.
     {
         std::vector<std::int16_t> sentence = audio::synthesisedVoice(3.0);
