@@ -113,12 +113,15 @@ protected:
         return n;
     }
 
-    // Milliseconds until the client reports the end of its session, or nothing within `limit`.
+    // Milliseconds until the client tells the user that the session ended (its box), or nothing
+    // within `limit`. The session's teardown and the status report follow the box.
     std::optional<qint64> msUntilLost(std::chrono::milliseconds limit) {
         QElapsedTimer t;
         t.start();
-        if (!waitUntil([&] { return client.logContains(QStringLiteral("classroom status:")); }, limit)) return {};
-        return t.elapsed();
+        if (!waitUntil([&] { return client.logContains(kAnyBox); }, limit)) return {};
+        const qint64 shown = t.elapsed();
+        waitUntil([&] { return client.logContains(QStringLiteral("classroom status:")); }, 10s);
+        return shown;
     }
 
     // One lost-connection box and nothing else, and none follows; the client stays.
