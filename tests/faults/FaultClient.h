@@ -102,10 +102,15 @@ protected:
         c.setEnvironment(QStringLiteral("VELTRIN_ALSA_DIR"), alsa.path());
     }
 
-    // The teacher joins through the relay and has sent the last of the opening commands.
+    // The teacher joins through the relay, has sent the last of the opening commands and has its
+    // audio channel and devices up: a session under way. (Right after the join the main thread is
+    // busy setting up for about a second, and anything it has to show waits that long.)
     void join() {
         ASSERT_TRUE(client.start({link(relay->port(), QStringLiteral("teacher"), QString::fromLatin1(relayAddress))}));
         ASSERT_TRUE(waitUntil([&] { return joins() >= 1; }, 30s)) << client.log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return client.logContains(QStringLiteral("Init Audio: Result 0")); }, 30s))
+            << client.log().toStdString();
+        waitUntil([] { return false; }, 1s);
     }
     int joins() {
         int n = 0;
