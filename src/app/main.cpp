@@ -6,7 +6,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -267,6 +272,33 @@ void observeVideoForAutomation(veltrin::ClassroomViewController& classroom) {
     reader->start(1000);
 }
 
+// A desktop session that ends (log-out, shut-down) ends its programs with SIGTERM, a terminal with
+// SIGINT or SIGHUP. The client then quits as if its window were closed, so that its session ends
+// and takes its files along; the handler only writes a byte that the event loop reads. A second
+// signal ends the process at once, should quitting hang.
+int quitSignalSocket[2] = {-1, -1};
+
+void quitOnSignal(int number) {
+    const char byte = 1;
+    (void)!::write(quitSignalSocket[1], &byte, 1);
+    ::signal(number, SIG_DFL);
+}
+
+void quitOnTerminationSignals(QObject& context) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalSocket) != 0) return;
+    auto* notifier = new QSocketNotifier(quitSignalSocket[0], QSocketNotifier::Read, &context);
+    QObject::connect(notifier, &QSocketNotifier::activated, &context, [] {
+        char byte = 0;
+        (void)!::read(quitSignalSocket[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = quitOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +310,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Veltrin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTRIN_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));
+    quitOnTerminationSignals(app);
 
     const veltrin::CommandLine commandLine = veltrin::parseCommandLine(QCoreApplication::arguments());
     if (!commandLine.error.isEmpty()) {
