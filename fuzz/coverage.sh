@@ -66,16 +66,19 @@ for h in "${harnesses[@]}"; do
     "${files[@]/#/$root/}" | python3 -c '
 import json, os, sys
 root = sys.argv[1]
+wanted = set(sys.argv[2:])
 data = json.load(sys.stdin)["data"][0]
 total = covered = 0
 parts = []
 for f in data["files"]:
+    if os.path.relpath(f["filename"], root) not in wanted:
+        continue
     lines = f["summary"]["lines"]
     total += lines["count"]
     covered += lines["covered"]
     parts.append("%s %.1f%%" % (os.path.relpath(f["filename"], root), lines["percent"]))
 print(total, covered, "%.1f" % (100.0 * covered / total if total else 0), "; ".join(parts))
-' "$root")"
+' "$root" "${files[@]}")"
   read -r total covered percent detail <<<"$summary"
   printf '%-18s %8s %7s%%  %s\n' "$h" "$total" "$percent" "$detail"
   if python3 -c "import sys; sys.exit(0 if float('$percent') < float('$minimum') else 1)"; then low+=("$h"); fi
