@@ -2,8 +2,8 @@
 // channel's reader meets them: frames (command header, payload) decoded by the library's and the
 // guided browser's decoders. Input: frames one after another; an id no decoder here handles picks
 // one of them instead, so that every input reaches a list. A list may hold only the records whose
-// bytes arrived, whatever count it announces; every text stays within its field; and each record
-// read back from what it writes is written the same again.
+// bytes arrived, whatever count it announces; every text stays within its field; each record read
+// back from what it writes is written the same again; and its two writers agree.
 #include <string>
 #include <vector>
 
@@ -41,6 +41,9 @@ void checkRecord(const Record& r) {
     if constexpr (requires { r.GroupName; }) fuzz::check(r.GroupName.size() <= 250);
     const Bytes once = written(r);
     fuzz::check(once.size() == static_cast<std::size_t>(Record::kSize));
+    // The stream writer and the buffer writer agree.
+    MemoryOutputStream os;
+    fuzz::check(r.writeToStream(os) && os.data() == once);
     MemoryInputStream again(once);
     Record copy;
     copy.readFromStream(again);
