@@ -14,18 +14,20 @@ root="$PWD"
 build="${VELTRIN_FUZZ_COVERAGE_DIR:-$root/build-fuzz-coverage}"
 minimum="${VELTRIN_FUZZ_MIN_COVERAGE:-0}"
 
-# What each harness is for: the files whose lines count.
+# What each harness is for: the files whose lines count, each whole or, after an @, only its
+# functions whose (mangled) names match a regular expression, where a file holds more than the
+# parser (writers, sockets, other records).
 declare -A parsers=(
-  [frame_reader]="src/wire/Primitives.cpp src/wire/Streams.cpp"
-  [record_readers]="src/wire/AppShareRecords.cpp src/wire/Handshake.cpp src/wire/PaintObjectHeader.cpp src/wire/RecorderConfiguration.cpp src/wire/ServerHandshake.cpp src/wire/Utf.cpp src/wire/RecordReaders.cpp"
+  [frame_reader]="src/wire/Primitives.cpp@readCommandNoCreate|readPayload src/wire/Streams.cpp@11InputStream|17MemoryInputStream"
+  [record_readers]="src/wire/AccountData.cpp src/wire/AppShareRecords.cpp src/wire/ClientRecord.cpp src/wire/ClientStatusPack.cpp src/wire/ClientSystemRecord.cpp src/wire/LogOnRecords.cpp src/wire/PaintObjectHeader.cpp src/wire/PingPacket.cpp src/wire/RecorderConfiguration.cpp src/wire/RoomHeader.cpp src/wire/TextMessage.cpp src/wire/UserItem.cpp src/wire/Utf.cpp src/wire/Handshake.cpp@read|check|LogOnUser|upper|compareIgnoringCase|ConvertVersionDate src/wire/ServerHandshake.cpp@read"
   [decompress]="src/wire/Compression.cpp"
   [board_stream]="src/wire/BoardStream.cpp"
-  [board_snapshot]="src/whiteboard/boards/BoardSnapshot.cpp src/whiteboard/PaintObjectList.cpp"
+  [board_snapshot]="src/whiteboard/boards/BoardSnapshot.cpp"
   [paint_object]="src/whiteboard/TPaintObject.cpp src/whiteboard/PaintCodec.cpp"
   [share_frame]="src/screenshare/codec/SharePicture.cpp"
-  [video_frames]="src/video/H264Decoder.cpp src/wire/VideoRecords.cpp"
+  [video_frames]="src/video/H264Decoder.cpp src/wire/VideoRecords.cpp@FramePayload|12TFramePacket(14readFromStream|NS_5codec6Reader)"
   [recording_reader]="src/playback/RecordingReader.cpp src/playback/RecordingBytes.cpp src/playback/PlaybackConnector.cpp"
-  [download_names]="src/library/DownloadNames.cpp src/wire/FileInfo.cpp"
+  [download_names]="src/library/DownloadNames.cpp@reduceDownloadName|numberedName|utf8Cut|extensionStart|fitName|isControl src/wire/FileInfo.cpp@9TFileInfo"
   [library_lists]="src/session/features/LibraryDecoders.cpp src/session/features/BrowserDecoders.cpp src/wire/FileInfo.cpp"
   [socks_replies]="src/platform/net/SocksHandshake.cpp"
   [url_policy]="src/classroom/browser/AddressRules.cpp"
@@ -57,29 +59,31 @@ for h in "${harnesses[@]}"; do
       xargs -0 -n 200 "$build/fuzz/fuzz_$h" -rss_limit_mb=2048 >"$profiles/$h.log" 2>&1 ||
     { echo "coverage: fuzz_$h failed on its corpus (see $profiles/$h.log)" >&2; exit 1; }
   llvm-profdata merge -sparse "$profiles/$h"/*.profraw -o "$profiles/$h.profdata"
-  read -r -a files <<<"${parsers[$h]}"
-  if [ "${VELTRIN_FUZZ_COVERAGE_SHOW:-0}" = 1 ]; then
-    llvm-cov show "$build/fuzz/fuzz_$h" -instr-profile="$profiles/$h.profdata" -show-line-counts-or-regions \
-      "${files[@]/#/$root/}" | grep -E '^ +[0-9]+\| +0\|' || true
-  fi
-  summary="$(llvm-cov export "$build/fuzz/fuzz_$h" -instr-profile="$profiles/$h.profdata" -summary-only \
-    "${files[@]/#/$root/}" | python3 -c '
-import json, os, sys
-root = sys.argv[1]
-wanted = set(sys.argv[2:])
-data = json.load(sys.stdin)["data"][0]
-total = covered = 0
-parts = []
-for f in data["files"]:
-    if os.path.relpath(f["filename"], root) not in wanted:
-        continue
-    lines = f["summary"]["lines"]
-    total += lines["count"]
-    covered += lines["covered"]
-    parts.append("%s %.1f%%" % (os.path.relpath(f["filename"], root), lines["percent"]))
-print(total, covered, "%.1f" % (100.0 * covered / total if total else 0), "; ".join(parts))
-' "$root" "${files[@]}")"
-  read -r total covered percent detail <<<"$summary"
+  total=0
+  covered=0
+  detail=""
+  for entry in ${parsers[$h]}; do
+    file="${entry%%@*}"
+    regex="."
+    [[ "$entry" == *@* ]] && regex="${entry#*@}"
+    shown="$profiles/$h-show"
+    rm -rf "$shown"
+    llvm-cov show "$build/fuzz/fuzz_$h" -instr-profile="$profiles/$h.profdata" -name-regex="$regex" \
+      -format=text -output-dir="$shown"
+    # The index's columns: file, regions (3), functions (3), lines, missed lines, ...
+    read -r lines missed < <(awk -v f="$file" '$1 == f { print $8, $9 }' "$shown/index.txt")
+    lines="${lines:-0}"
+    missed="${missed:-0}"
+    total=$((total + lines))
+    covered=$((covered + lines - missed))
+    label="$file"
+    [ "$regex" = "." ] || label="$file (parser functions)"
+    detail+="${detail:+; }$label $(awk -v l="$lines" -v m="$missed" 'BEGIN { printf "%.1f%%", l ? 100 * (l - m) / l : 0 }')"
+    if [ "${VELTRIN_FUZZ_COVERAGE_SHOW:-0}" = 1 ]; then
+      find "$shown/coverage" -path "*/$file.txt" -exec grep -E '^ +[0-9]+\| +0\|' {} + | sed "s|^|$file:|" || true
+    fi
+  done
+  percent="$(awk -v t="$total" -v c="$covered" 'BEGIN { printf "%.1f", t ? 100 * c / t : 0 }')"
   printf '%-18s %8s %7s%%  %s\n' "$h" "$total" "$percent" "$detail"
   if python3 -c "import sys; sys.exit(0 if float('$percent') < float('$minimum') else 1)"; then low+=("$h"); fi
 done
