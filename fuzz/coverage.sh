@@ -18,15 +18,15 @@ minimum="${VELTRIN_FUZZ_MIN_COVERAGE:-0}"
 # functions whose (mangled) names match a regular expression, where a file holds more than the
 # parser (writers, sockets, other records).
 declare -A parsers=(
-  [frame_reader]="src/wire/Primitives.cpp@readCommandNoCreate|readPayload src/wire/Streams.cpp@11InputStream|17MemoryInputStream"
+  [frame_reader]="src/wire/Primitives.cpp@readCommandNoCreate|readPayload src/wire/Streams.cpp@InputStream8readSlow|MemoryInputStreamC2ESt4span|MemoryInputStream4fill"
   [record_readers]="src/wire/AccountData.cpp src/wire/AppShareRecords.cpp src/wire/ClientRecord.cpp src/wire/ClientStatusPack.cpp src/wire/ClientSystemRecord.cpp src/wire/LogOnRecords.cpp src/wire/PaintObjectHeader.cpp src/wire/PingPacket.cpp src/wire/RecorderConfiguration.cpp src/wire/RoomHeader.cpp src/wire/TextMessage.cpp src/wire/UserItem.cpp src/wire/Utf.cpp src/wire/Handshake.cpp@read|check|LogOnUser|upper|compareIgnoringCase|ConvertVersionDate src/wire/ServerHandshake.cpp@read"
   [decompress]="src/wire/Compression.cpp"
   [board_stream]="src/wire/BoardStream.cpp"
-  [board_snapshot]="src/whiteboard/boards/BoardSnapshot.cpp"
+  [board_snapshot]="src/whiteboard/boards/BoardSnapshot.cpp@readFromStream|takeHead|takeBackground|decodeBackground|colorFromBytes|fileBytes"
   [paint_object]="src/whiteboard/TPaintObject.cpp src/whiteboard/PaintCodec.cpp"
   [share_frame]="src/screenshare/codec/SharePicture.cpp"
   [video_frames]="src/video/H264Decoder.cpp src/wire/VideoRecords.cpp@FramePayload|12TFramePacket(14readFromStream|NS_5codec6Reader)"
-  [recording_reader]="src/playback/RecordingReader.cpp src/playback/RecordingBytes.cpp src/playback/PlaybackConnector.cpp"
+  [recording_reader]="src/playback/RecordingReader.cpp"
   [download_names]="src/library/DownloadNames.cpp@reduceDownloadName|numberedName|utf8Cut|extensionStart|fitName|isControl src/wire/FileInfo.cpp@9TFileInfo"
   [library_lists]="src/session/features/LibraryDecoders.cpp src/session/features/BrowserDecoders.cpp src/wire/FileInfo.cpp"
   [socks_replies]="src/platform/net/SocksHandshake.cpp"

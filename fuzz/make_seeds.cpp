@@ -304,6 +304,12 @@ void recordingSeeds(const std::filesystem::path& dir) {
     auto damaged = lesson(6);
     damaged.add(cmd::TextMessage, 5, 45000.0, Bytes(16, 9), 0xFFFFFFFFll);
     save(dir, "huge-block", withKnobs({7, 1, 2, 3}, damaged.finish()));
+    // A block larger than the harness's reading buffer, which is read straight into its payload.
+    auto large = lesson(3);
+    large.add(cmd::TextMessage, 5, 45000.0, Bytes(5000, 'x'));
+    large.add(cmd::TextMessage, 5, 45000.0, Bytes(16, 'y'));
+    save(dir, "block-past-the-buffer", withKnobs({0, 0, 0, 0}, large.finish()));
+    save(dir, "block-past-the-buffer-trickled", withKnobs({4, 17, 3, 5}, large.finish()));
 }
 
 // The proxy's side of SOCKS handshakes behind the harness's knob byte (bit 0 SOCKS 5, bits 1-2 the
