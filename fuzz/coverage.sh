@@ -40,6 +40,9 @@ else
   mapfile -t harnesses < <(ls "$root/fuzz/corpus")
 fi
 
+for tool in clang++ llvm-profdata llvm-cov; do
+  command -v "$tool" >/dev/null || { echo "coverage: $tool is missing (Debian packages clang and llvm)" >&2; exit 1; }
+done
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRIN_BUILD_GUI=OFF -DVELTRIN_BUILD_TESTS=OFF -DVELTRIN_BUILD_BENCH=OFF -DVELTRIN_BUILD_FUZZ=ON \
