@@ -1,7 +1,10 @@
 // Writes a small seed corpus of valid inputs for each harness: <dir>/<harness>/<name>.
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "playback/RecordingBuilder.h"
 #include "wire/AppShareRecords.h"
@@ -13,6 +16,10 @@
 #include "wire/Records.h"
 #include "wire/ServerHandshake.h"
 #include "wire/VCTools.h"
+#ifdef VELTRIN_SEEDS_WITH_SPEEX
+#include "audio/AudioFormat.h"
+#include "audio/SpeexCodec.h"
+#endif
 
 using namespace veltrin;
 
@@ -297,7 +304,151 @@ void recordingSeeds(const std::filesystem::path& dir) {
     auto damaged = lesson(6);
     damaged.add(cmd::TextMessage, 5, 45000.0, Bytes(16, 9), 0xFFFFFFFFll);
     save(dir, "huge-block", withKnobs({7, 1, 2, 3}, damaged.finish()));
+    // A block larger than the harness's reading buffer, which is read straight into its payload.
+    auto large = lesson(3);
+    large.add(cmd::TextMessage, 5, 45000.0, Bytes(5000, 'x'));
+    large.add(cmd::TextMessage, 5, 45000.0, Bytes(16, 'y'));
+    save(dir, "block-past-the-buffer", withKnobs({0, 0, 0, 0}, large.finish()));
+    save(dir, "block-past-the-buffer-trickled", withKnobs({4, 17, 3, 5}, large.finish()));
 }
+
+// The proxy's side of SOCKS handshakes behind the harness's knob byte (bit 0 SOCKS 5, bits 1-2 the
+// destination, bit 3 a user): granted, refused, and every form of bound address.
+void socksSeeds(const std::filesystem::path& dir) {
+    save(dir, "v4-granted", {0x00, 0, 90, 0x1f, 0x90, 127, 0, 0, 1});
+    save(dir, "v4-refused", {0x00, 0, 91, 0, 0, 0, 0, 0, 0});
+    save(dir, "v4-name-granted", {0x04, 0, 90, 0, 0, 0, 0, 0, 0});
+    save(dir, "v5-ipv4", {0x01, 5, 0, 5, 0, 0, 1, 10, 0, 0, 1, 0x1f, 0x90});
+    save(dir, "v5-password-ipv4", {0x09, 5, 2, 1, 0, 5, 0, 0, 1, 10, 0, 0, 1, 0x1f, 0x90});
+    save(dir, "v5-password-refused", {0x09, 5, 2, 1, 1});
+    save(dir, "v5-no-method", {0x01, 5, 0xff});
+    Bytes v6{0x03, 5, 0, 5, 0, 0, 4};
+    v6.insert(v6.end(), 16, 0);
+    v6.insert(v6.end(), {0x1f, 0x90});
+    save(dir, "v5-ipv6", v6);
+    save(dir, "v5-name", {0x05, 5, 0, 5, 0, 0, 3, 5, 'p', 'r', 'o', 'x', 'y', 0x1f, 0x90});
+    save(dir, "v5-refused", {0x01, 5, 0, 5, 5, 0, 1, 0, 0, 0, 0, 0, 0});
+    save(dir, "v5-unknown-address", {0x01, 5, 0, 5, 0, 0, 9});
+}
+
+Bytes frame(cmd::Id id, const Bytes& payload, std::uint16_t result = 0) {
+    TCommand c(id, 5, 300, static_cast<std::uint32_t>(payload.size()));
+    c.Result = result;
+    Bytes md;
+    VCTools::writeCommandMD(md, c);
+    md.insert(md.end(), payload.begin(), payload.end());
+    return md;
+}
+
+template <class Record>
+Record libraryEntry(std::int32_t id, const std::string& name) {
+    Record r;
+    r.ID = id;
+    r.FileName = name;
+    r.OriginalName = "Original " + name;
+    r.FileSize = 1234;
+    r.FileType = "pdf";
+    r.Comment1 = "for the next lesson";
+    r.UploadUser = "Teacher";
+    r.UploadDateTime = 45000.5;
+    return r;
+}
+
+// The library's three lists, a forced download, failed deletions and the browser's two addresses,
+// each as one frame, and all of them in one input.
+void librarySeeds(const std::filesystem::path& dir) {
+    Bytes docs;
+    libraryEntry<TFileInfo>(2, "").writeToMD(docs);
+    libraryEntry<TFileInfo>(11, "lesson.pdf").writeToMD(docs);
+    libraryEntry<TFileInfo>(12, "notes.txt").writeToMD(docs);
+    Bytes links;
+    VCTools::writeIntMD(links, 2);
+    libraryEntry<TFileInfo>(21, "https://example.org/").writeToMD(links);
+    libraryEntry<TFileInfo>(22, "http://example.net/a?b").writeToMD(links);
+    Bytes presentations;
+    VCTools::writeIntMD(presentations, 0);
+    VCTools::writeIntMD(presentations, 1);
+    auto slides = libraryEntry<TFileInfo1>(31, "slides.pdf");
+    slides.RoomId = 300;
+    slides.GroupName = "Group A";
+    slides.writeToMD(presentations);
+    Bytes forced;
+    libraryEntry<TFileInfo>(41, "homework.pdf").writeToMD(forced);
+    Bytes url;
+    VCTools::writeFixedStringMD(url, "https://example.org/lesson", 250);
+    Bytes linkOpen;
+    libraryEntry<TFileInfo>(51, "https://example.org/open").writeToMD(linkOpen);
+
+    const Bytes all[] = {frame(cmd::LoadSharedDocs, docs),         frame(cmd::LoadInternetLinks, links),
+                         frame(cmd::LoadPresentations, presentations), frame(cmd::ForceDocDownload, forced),
+                         frame(cmd::DeleteResourceType2, {}, 1),       frame(cmd::GetUrl, url),
+                         frame(cmd::InetLinkOpen, linkOpen)};
+    const char* names[] = {"shared-docs", "internet-links", "presentations", "forced-download",
+                           "delete-failed", "get-url", "link-open"};
+    Bytes together;
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+        save(dir, names[i], all[i]);
+        together.insert(together.end(), all[i].begin(), all[i].end());
+    }
+    save(dir, "all", together);
+}
+
+// Addresses behind the harness's form byte (0 UTF-8, 1 UTF-16, 2 Latin-1).
+void urlSeeds(const std::filesystem::path& dir) {
+    const std::string_view addresses[] = {"http://example.com/a", "https://user@example.org:8443/p?q=1#f",
+                                          "about:blank", "about:blank#x", "javascript:alert(1)",
+                                          "file:///etc/passwd", "HTTP://EXAMPLE.COM", "data:text/html,hi",
+                                          "http://", "view-source:http://example.com", "example.com/page",
+                                          "ftp://example.com/f"};
+    int n = 0;
+    for (const auto address : addresses) {
+        Bytes b{0};
+        b.insert(b.end(), address.begin(), address.end());
+        save(dir, "utf8-" + std::to_string(n++), b);
+    }
+    Bytes wrapped{0, '\n', 0};
+    const std::string_view inner = "https://example.com/\n";
+    wrapped.insert(wrapped.end(), inner.begin(), inner.end());
+    wrapped.push_back(0);
+    save(dir, "wrapped", wrapped);
+    Bytes wide{1};
+    for (char c : std::string_view("https://\xe9xample.com/")) {
+        wide.push_back(static_cast<std::uint8_t>(c));
+        wide.push_back(0);
+    }
+    save(dir, "utf16", wide);
+    Bytes latin{2};
+    for (char c : std::string_view("http://caf\xe9.example/")) latin.push_back(static_cast<std::uint8_t>(c));
+    save(dir, "latin1", latin);
+}
+
+#ifdef VELTRIN_SEEDS_WITH_SPEEX
+// Voice behind the harness's two knob bytes: blocks the encoder made from a tone (decoded as they
+// come), and the tone itself for the harness to encode.
+void speexSeeds(const std::filesystem::path& dir) {
+    std::array<std::int16_t, audio::kSamplesPerBlock> tone{};
+    Bytes pcm;
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.07));
+        pcm.push_back(static_cast<std::uint8_t>(tone[i] & 0xff));
+        pcm.push_back(static_cast<std::uint8_t>((tone[i] >> 8) & 0xff));
+    }
+    audio::VoiceEncoder encoder;
+    Bytes blocks{79, 0x00};
+    for (int b = 0; b < 3; ++b) {
+        std::array<std::uint8_t, audio::kVoiceBlockBytes> block{};
+        encoder.encode(tone, block);
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    save(dir, "blocks", blocks);
+    blocks[0] = 30;
+    blocks[1] = 0x1f;
+    save(dir, "blocks-quieter-odd-sizes", blocks);
+    Bytes encode{90, 0xe0};
+    encode.insert(encode.end(), pcm.begin(), pcm.end());
+    save(dir, "encode-tone", encode);
+}
+#endif
 
 }  // namespace
 
@@ -313,5 +464,11 @@ int main(int argc, char** argv) {
     boardSeeds(root);
     shareSeeds(root / "share_frame");
     recordingSeeds(root / "recording_reader");
+    socksSeeds(root / "socks_replies");
+    librarySeeds(root / "library_lists");
+    urlSeeds(root / "url_policy");
+#ifdef VELTRIN_SEEDS_WITH_SPEEX
+    speexSeeds(root / "speex_packets");
+#endif
     return 0;
 }

@@ -3,21 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/SocksHandshake.h"
 #include "wire/Streams.h"
 
 namespace veltrin {
-
-// SOCKS proxy of a connection. version 0 means a direct connection.
-struct SocksProxy {
-    int version = 0;  // 0 none, 4 SOCKS 4, 5 SOCKS 5
-    std::string host;
-    int port = 1080;
-    std::string user;
-    std::string password;
-
-    bool enabled() const { return version == 4 || version == 5; }
-    bool operator==(const SocksProxy&) const = default;
-};
 
 // A TCP connection as an input and an output stream over one socket. The proxy is set before
 // open(); open() connects (through the proxy, if any) and answers whether both streams are open.
