@@ -16,10 +16,17 @@ stage_done() {
 
 BUILD_DIR=build scripts/build.sh -DVELTRIN_WERROR=ON
 stage_done "main build"
-ctest --test-dir build --output-on-failure -j2 --timeout 600
+# The long network-fault cases (a trickling line, a stall, a vanished peer, a hundred rejoins) wait
+# on the clock rather than the processor; they run one at a time afterwards.
+ctest --test-dir build --output-on-failure -j2 --timeout 600 -LE faults-long
 stage_done "main tests"
+ctest --test-dir build --output-on-failure --timeout 900 -L faults-long
+stage_done "long network faults"
 scripts/package-test.sh
 stage_done "package"
+# Every fuzz harness from its committed corpus, 20 s each.
+scripts/fuzz-ci.sh
+stage_done "fuzzing"
 
 if [ "${VELTRIN_SKIP_SANITIZERS:-0}" != "1" ]; then
   BUILD_DIR=build-asan TARGET=veltrin_unit_tests scripts/build.sh -DVELTRIN_WERROR=ON -DVELTRIN_SANITIZE=ON \

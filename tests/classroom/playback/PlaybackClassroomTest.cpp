@@ -3,6 +3,8 @@
 // slider and the play/pause button drive the player; failed downloads show their boxes; leaving
 // removes the temporary file; a jump's held-back screen updates are drawn once afterwards.
 
+#include <unistd.h>
+
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QListView>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -182,6 +185,96 @@ TEST_F(PlaybackClassroom, ARecordingFilePlaysItsChatAndBoardToTheEnd) {
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), bytesOf(recording));
     EXPECT_TRUE(shell.ui.boxes.empty());
+}
+
+// The process's resident memory in bytes.
+std::int64_t residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Damaged and lying recordings end with a status, keep what played before the damage, hold memory
+// within a bound, and leave the window able to play the next recording.
+TEST_F(PlaybackClassroom, DamagedRecordingsEndCleanlyWithinAMemoryBound) {
+    constexpr std::int64_t kGrowthBound = 200ll << 20;
+    const auto withChat = [] {
+        playback::RecordingBuilder builder(kStart);
+        builder.add(cmd::TextMessage, 7, kStart, chatFrame(kChatLine));
+        return builder;
+    };
+    struct Case {
+        const char* what;
+        std::function<Bytes()> file;
+        const char* endTitle;
+    };
+    const Case cases[] = {
+        {"a block count past everything",
+         [&] {
+             auto b = withChat();
+             b.sessionHeader().BlocksCount = 0x7FFFFFFF;
+             b.sessionHeader().FileSize = 0x7FFFFFFF;
+             return b.finish(false);
+         },
+         "Reached the end."},
+        {"a block claiming 0xFFFFFFFF bytes",
+         [&] {
+             auto b = withChat();
+             b.add(cmd::PaintXObject, 7, kStart, Bytes(64, 1), 0xFFFFFFFFll);
+             return b.finish();
+         },
+         "Reached the end."},
+        {"a block claiming 60 MiB in a file that ends",
+         [&] {
+             auto b = withChat();
+             b.add(cmd::PaintXObject, 7, kStart, Bytes(64, 1), 60ll << 20);
+             return b.finish(false);
+         },
+         "Reached the end."},
+        {"cut in the middle of a block",
+         [&] {
+             Bytes bytes = lesson(3);
+             bytes.resize(bytes.size() - 7);
+             return bytes;
+         },
+         "Reached the end."},
+        {"garbage after the chat line",
+         [&] {
+             auto b = withChat();
+             Bytes junk(64 << 10);
+             for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+             b.addRaw(junk);
+             return b.finish(false);
+         },
+         "Reached the end."},
+        {"voice blocks of the wrong sizes and junk board objects",
+         [&] {
+             auto b = withChat();
+             for (int i = 0; i < 20; ++i) {
+                 b.add(cmd::AudioBlockIn, 7, kStart, Bytes(i % 2 ? 7 : 100000, 0x5A));
+                 b.add(cmd::PaintXObject, 7, kStart, Bytes(1 << 20, static_cast<std::uint8_t>(i)));
+             }
+             return b.finish();
+         },
+         "Reached the end."},
+    };
+    const std::int64_t before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->PlaybackFile(saveRecording(c.file()));
+        EXPECT_TRUE(waitForTitle(QString::fromLatin1(c.endTitle))) << title().toStdString();
+        EXPECT_TRUE(chatHas(kChatLine));
+        EXPECT_LT(residentBytes() - before, kGrowthBound);
+        close();
+        open();
+    }
+    // An undamaged recording still plays.
+    controller->PlaybackFile(saveRecording(lesson(3)));
+    ASSERT_TRUE(waitForTitle(QStringLiteral("Reached the end."))) << title().toStdString();
+    EXPECT_EQ(controller->whiteboard()->canvas()->objects().size(), 1u);
+    EXPECT_LT(residentBytes() - before, kGrowthBound);
 }
 
 TEST_F(PlaybackClassroom, ADownloadedRecordingPlaysToTheEndWhileItArrives) {
