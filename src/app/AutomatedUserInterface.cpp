@@ -1,9 +1,12 @@
 #include "AutomatedUserInterface.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "wire/Log.h"
 
@@ -39,6 +42,32 @@ void AutomatedUserInterface::openUrl(const QUrl& url) {
 void AutomatedUserInterface::quit() {
     logLine("automation: quit");
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+void startLatencyProbeFromEnvironment(QObject& owner) {
+    if (!qEnvironmentVariableIsSet("VELTRIN_AUTOMATION_LATENCY")) return;
+    constexpr qint64 kTickMs = 10;
+    constexpr qint64 kReportMs = 1000;
+    auto* timer = new QTimer(&owner);
+    timer->setTimerType(Qt::PreciseTimer);
+    struct State {
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 lastReport = 0;
+        qint64 worst = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->clock.start();
+    QObject::connect(timer, &QTimer::timeout, &owner, [state] {
+        const qint64 now = state->clock.elapsed();
+        state->worst = std::max(state->worst, now - state->lastTick - kTickMs);
+        state->lastTick = now;
+        if (now - state->lastReport < kReportMs) return;
+        logf("automation: latency %lld ms", static_cast<long long>(std::max<qint64>(state->worst, 0)));
+        state->worst = 0;
+        state->lastReport = now;
+    });
+    timer->start(kTickMs);
 }
 
 }  // namespace veltrin

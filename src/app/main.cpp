@@ -335,6 +335,7 @@ int main(int argc, char** argv) {
         automated = std::make_unique<veltrin::AutomatedUserInterface>(*answer);
         options.ui = automated.get();
     }
+    veltrin::startLatencyProbeFromEnvironment(app);
     auto delegateOwner = std::make_unique<veltrin::AppDelegate>(std::move(options));
     veltrin::AppDelegate& delegate = *delegateOwner;
     QObject::connect(&instance, &veltrin::SingleInstance::argumentReceived, &delegate,
