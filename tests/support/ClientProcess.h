@@ -34,6 +34,7 @@ public:
     int count(const QString& text) { return log().count(text); }
     bool hasExited() const { return process_.state() == QProcess::NotRunning; }
     int exitCode() const { return process_.exitCode(); }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QTemporaryDir home_;

@@ -1,0 +1,90 @@
+#include "tests/hostile/HostileCase.h"
+
+#include <cstdio>
+
+#include "wire/CommandIds.h"
+
+using namespace std::chrono_literals;
+
+namespace veltrin::testing {
+
+namespace {
+
+constexpr long kMaxGrowthKiB = 200 * 1024;
+constexpr int kMaxBlockMs = 200;
+
+const QString kConnectionLostBox = QStringLiteral("automation: box \"Connection Lost\"");
+const QString kAudioLostLine = QStringLiteral("Your audio connection was lost.");
+
+// The audio reader still reads at frame boundaries: a frame past the channel's ceiling is seen as
+// one and ends the channel with its message.
+std::string audioReaderInStep(HostileSession& s, qsizetype from) {
+    const QByteArray ceiling = frameWithSize(cmd::AudioBlockIn, HostileSession::kOtherUid, 0xFFFFFFFFu, {});
+    if (!s.peer().inject(selector::Audio, ceiling)) return "the audio channel was closed";
+    if (!waitUntil([&] { return s.logSince(from).contains(kAudioLostLine); }, 15s))
+        return "a frame past the ceiling went unseen: the audio reader is out of step";
+    return {};
+}
+
+}  // namespace
+
+void runHostileCase(const HostileCase& row, bool audio) {
+    HostileSession s;
+    const std::string why = s.start(audio, row.outcome == Outcome::ConnectionLost);
+    ASSERT_TRUE(why.empty()) << why;
+    const long before = s.rssKiB();
+    s.resetPeak();
+    const qsizetype from = s.logSize();
+
+    row.attack(s);
+    ASSERT_TRUE(waitUntil([&] { return !s.peer().dribbling(selector::Main) && !s.peer().dribbling(selector::Audio); },
+                          120s));
+
+    switch (row.outcome) {
+    case Outcome::CarriesOn: {
+        const std::string later = s.laterCommandsWork(30s);
+        EXPECT_TRUE(later.empty()) << later;
+        EXPECT_FALSE(s.logSince(from).contains(QStringLiteral("automation: box"))) << s.logSince(from).toStdString();
+        if (audio) {
+            EXPECT_FALSE(s.logSince(from).contains(kAudioLostLine)) << "the audio channel was lost";
+            const std::string inStep = audioReaderInStep(s, from);
+            EXPECT_TRUE(inStep.empty()) << inStep;
+        }
+        break;
+    }
+    case Outcome::ConnectionLost: {
+        EXPECT_TRUE(waitUntil([&] { return s.logSince(from).contains(kConnectionLostBox); }, 15s))
+            << s.logSince(from).toStdString();
+        // Reconnect: a second main connection that joins the room, and commands on it work.
+        EXPECT_TRUE(waitUntil([&] {
+            return s.peer().linkCount(selector::Main) >= 2 && s.peer().sentCount(selector::Main, cmd::AfterJoin) > 0;
+        }, 30s)) << s.logSince(from).toStdString();
+        const std::string later = s.laterCommandsWork(30s);
+        EXPECT_TRUE(later.empty()) << later;
+        EXPECT_EQ(s.logSince(from).count(QStringLiteral("automation: box")), 1) << s.logSince(from).toStdString();
+        break;
+    }
+    case Outcome::AudioLost: {
+        EXPECT_TRUE(waitUntil([&] { return s.logSince(from).contains(kAudioLostLine); }, 15s))
+            << s.logSince(from).toStdString();
+        const std::string later = s.laterCommandsWork(30s);
+        EXPECT_TRUE(later.empty()) << later;
+        EXPECT_FALSE(s.logSince(from).contains(QStringLiteral("automation: box"))) << s.logSince(from).toStdString();
+        break;
+    }
+    }
+    if (row.check) {
+        const std::string own = row.check(s);
+        EXPECT_TRUE(own.empty()) << own;
+    }
+    EXPECT_TRUE(s.mainThreadAnswers()) << "the latency probe fell silent";
+    EXPECT_FALSE(s.crashed()) << s.logSince(from).toStdString();
+    const long grownKiB = s.peakKiB() - before;
+    EXPECT_LT(grownKiB, kMaxGrowthKiB);
+    const int worstMs = s.worstLatencyMsSince(from);
+    EXPECT_GE(worstMs, 0) << "no latency report";
+    EXPECT_LT(worstMs, kMaxBlockMs);
+    std::printf("hostile %s: peak growth %ld MiB, worst main-thread block %d ms\n", row.name, grownKiB / 1024, worstMs);
+}
+
+}  // namespace veltrin::testing
