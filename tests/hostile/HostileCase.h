@@ -25,6 +25,7 @@ struct HostileCase {
     std::function<std::string(HostileSession&)> check = {};
 };
 
+inline void PrintTo(const HostileCase& row, std::ostream* os) { *os << row.name; }
 inline std::string caseName(const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
 
 // Runs one row against a fresh client and checks what every row must hold: no crash, less than

@@ -41,7 +41,7 @@ QByteArray chatLogEntry(std::uint32_t nameSize, const QByteArray& name, const QB
 
 void send(HostileSession& s, const QByteArray& bytes) { ASSERT_TRUE(s.peer().inject(selector::Main, bytes)); }
 
-// Every command that expects a payload, with none.
+// Every command that expects a payload, with none (but the host's removal, which needs none to act).
 QByteArray emptyPayloads() {
     QByteArray all;
     for (const std::uint16_t id :
@@ -55,7 +55,7 @@ QByteArray emptyPayloads() {
           cmd::AppShareStart, cmd::AppShareFrame, cmd::AppShareControl, cmd::AppShareControlPacket,
           cmd::HostAccountType, cmd::TypingNotification, cmd::AccountAdditionalData, cmd::CreateXBoard,
           cmd::RemoveWhiteboard, cmd::PaintXObject, cmd::LoadSingleBoard, cmd::LaunchSlideX, cmd::ReorderObject,
-          cmd::TextChatLog, cmd::RotateWhiteboard, cmd::Kick, cmd::Pointer})
+          cmd::TextChatLog, cmd::RotateWhiteboard, cmd::Pointer})
         all += frame(id, kOther);
     return all;
 }
