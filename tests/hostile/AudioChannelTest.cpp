@@ -32,7 +32,11 @@ QByteArray toneBlock() {
 
 QByteArray voice(std::uint32_t speaker, const QByteArray& block) { return frame(cmd::AudioBlockIn, speaker, block); }
 
-void send(HostileSession& s, const QByteArray& bytes) { ASSERT_TRUE(s.peer().inject(selector::Audio, bytes)); }
+// The bytes are built by now: the case's measures start here.
+void send(HostileSession& s, const QByteArray& bytes) {
+    s.startMeasuring();
+    ASSERT_TRUE(s.peer().inject(selector::Audio, bytes));
+}
 
 QByteArray junk(std::mt19937& random, int size) {
     QByteArray bytes(size, '\0');

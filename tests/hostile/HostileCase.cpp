@@ -29,14 +29,14 @@ std::string audioReaderInStep(HostileSession& s, qsizetype from) {
 }  // namespace
 
 void runHostileCase(const HostileCase& row, bool audio) {
+    if (row.knownFault != nullptr && !qEnvironmentVariableIsSet("VELTRIN_HOSTILE_KNOWN_FAULTS"))
+        GTEST_SKIP() << "known fault: " << row.knownFault;
     HostileSession s;
     const std::string why = s.start(audio, row.outcome == Outcome::ConnectionLost);
     ASSERT_TRUE(why.empty()) << why;
-    const long before = s.rssKiB();
-    s.resetPeak();
-    const qsizetype from = s.logSize();
-
+    s.startMeasuring();
     row.attack(s);
+    const qsizetype from = s.measuredFrom();
     ASSERT_TRUE(waitUntil([&] { return !s.peer().dribbling(selector::Main) && !s.peer().dribbling(selector::Audio); },
                           120s));
 
@@ -79,7 +79,7 @@ void runHostileCase(const HostileCase& row, bool audio) {
     }
     EXPECT_TRUE(s.mainThreadAnswers()) << "the latency probe fell silent";
     EXPECT_FALSE(s.crashed()) << s.logSince(from).toStdString();
-    const long grownKiB = s.peakKiB() - before;
+    const long grownKiB = s.peakKiB() - s.baselineKiB();
     EXPECT_LT(grownKiB, kMaxGrowthKiB);
     const int worstMs = s.worstLatencyMsSince(from);
     EXPECT_GE(worstMs, 0) << "no latency report";

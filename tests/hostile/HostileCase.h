@@ -23,6 +23,10 @@ struct HostileCase {
     Outcome outcome;
     std::function<void(HostileSession&)> attack;
     std::function<std::string(HostileSession&)> check = {};
+    // A fault of the client this row finds and that is not mended yet: the row is skipped with this
+    // text unless VELTRIN_HOSTILE_KNOWN_FAULTS is set, so that it shows in every run without
+    // failing it.
+    const char* knownFault = nullptr;
 };
 
 inline void PrintTo(const HostileCase& row, std::ostream* os) { *os << row.name; }

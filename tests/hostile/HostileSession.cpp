@@ -68,6 +68,12 @@ void HostileSession::resetPeak() {
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
+void HostileSession::startMeasuring() {
+    measuredFrom_ = logSize();
+    baselineKiB_ = rssKiB();
+    resetPeak();
+}
+
 int HostileSession::worstLatencyMsSince(qsizetype offset) {
     static const QRegularExpression line(QStringLiteral("automation: latency (\\d+) ms"));
     int worst = -1;

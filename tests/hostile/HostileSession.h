@@ -39,6 +39,12 @@ public:
     long peakKiB();
     void resetPeak();
 
+    // Marks where a case's measures begin: the log's length, the resident set and its peak. Called
+    // again once a case has built its bytes, so that the test's own work is not counted.
+    void startMeasuring();
+    qsizetype measuredFrom() const { return measuredFrom_; }
+    long baselineKiB() const { return baselineKiB_; }
+
     // The log from `offset` on (an offset is a length of log()).
     QString logSince(qsizetype offset) { return client_.log().mid(offset); }
     qsizetype logSize() { return client_.log().size(); }
@@ -65,6 +71,8 @@ private:
     ClientProcess client_;
     QTemporaryDir alsa_;
     std::uint32_t nextMarker_ = 7000;
+    qsizetype measuredFrom_ = 0;
+    long baselineKiB_ = 0;
 };
 
 }  // namespace veltrin::testing

@@ -39,7 +39,11 @@ QByteArray chatLogEntry(std::uint32_t nameSize, const QByteArray& name, const QB
     return le32(nameSize) + name + frame(cmd::TextMessage, kOther, record);
 }
 
-void send(HostileSession& s, const QByteArray& bytes) { ASSERT_TRUE(s.peer().inject(selector::Main, bytes)); }
+// The bytes are built by now: the case's measures start here.
+void send(HostileSession& s, const QByteArray& bytes) {
+    s.startMeasuring();
+    ASSERT_TRUE(s.peer().inject(selector::Main, bytes));
+}
 
 // Every command that expects a payload, with none (but the host's removal, which needs none to act).
 QByteArray emptyPayloads() {

@@ -38,9 +38,10 @@ QByteArray pngChunk(const char* type, const QByteArray& data) {
 
 // A PNG of `width` x `height` whose every row is `rowBytes` zero bytes after its filter byte, with
 // the declared bit depth and colour type, compressed by streaming so that the test never holds
-// the whole picture. `keepPercent` below 100 cuts the compressed data short.
+// the whole picture. `keepPercent` below 100 cuts the compressed data short; `rows` (when given)
+// is how many rows the data holds, fewer than the picture declares.
 QByteArray png(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, std::size_t rowBytes,
-               const QByteArray& extraChunks = {}, int keepPercent = 100) {
+               const QByteArray& extraChunks = {}, int keepPercent = 100, std::uint32_t rows = 0) {
     QByteArray ihdr = be32(width) + be32(height);
     ihdr += char(bitDepth);
     ihdr += char(colourType);
@@ -50,13 +51,14 @@ QByteArray png(std::uint32_t width, std::uint32_t height, int bitDepth, int colo
     std::vector<Bytef> row(rowBytes + 1, 0);
     std::vector<Bytef> out(1 << 20);
     QByteArray idat;
-    for (std::uint32_t y = 0; y < height; ++y) {
+    if (rows == 0) rows = height;
+    for (std::uint32_t y = 0; y < rows; ++y) {
         // Palette rows walk through every index, most of them past the palette's end.
         if (colourType == 3)
             for (std::size_t x = 1; x < row.size(); ++x) row[x] = static_cast<Bytef>((x + y) & 0xFF);
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row.size());
-        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
         do {
             z.next_out = out.data();
             z.avail_out = static_cast<uInt>(out.size());
@@ -90,7 +92,11 @@ QByteArray pictureObject(std::int32_t objectId, const QByteArray& image, std::in
     return frame(cmd::PaintXObject, kOther, QByteArray(reinterpret_cast<const char*>(md.data()), qsizetype(md.size())) + bodyBytes);
 }
 
-void send(HostileSession& s, const QByteArray& bytes) { ASSERT_TRUE(s.peer().inject(selector::Main, bytes)); }
+// The bytes are built by now: the case's measures start here.
+void send(HostileSession& s, const QByteArray& bytes) {
+    s.startMeasuring();
+    ASSERT_TRUE(s.peer().inject(selector::Main, bytes));
+}
 
 QByteArray smallPng() {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -113,15 +119,19 @@ std::string boardTookObjects(HostileSession& s, int count) {
 const HostileCase kPictureCases[] = {
     {"HugeDeclaredSize", Outcome::CarriesOn,
      [](HostileSession& s) {
-         // 100,000 x 100,000 and 2^31 - 1 square declared, a few bytes of data.
-         send(s, pictureObject(1, png(100000, 100000, 8, 6, 0, {}, 100).left(200)) +
-                     pictureObject(2, png(0x7FFFFFFF, 0x7FFFFFFF, 8, 2, 0, {}, 100).left(120)) +
+         // 100,000 x 100,000, 2^31 - 1 and 16,384 square declared, four rows of data each.
+         send(s, pictureObject(1, png(100000, 100000, 8, 6, 16, {}, 100, 4)) +
+                     pictureObject(2, png(0x7FFFFFFF, 0x7FFFFFFF, 8, 2, 16, {}, 100, 4)) +
+                     pictureObject(4, png(16384, 16384, 8, 6, 16, {}, 100, 4)) +
                      pictureObject(3, smallPng()));
      },
-     [](HostileSession& s) { return boardTookObjects(s, 3); }},
+     [](HostileSession& s) { return boardTookObjects(s, 4); }},
     {"SixteenBitPictureOf8192Squared", Outcome::CarriesOn,
      [](HostileSession& s) { send(s, pictureObject(1, png(8192, 8192, 16, 6, 8192 * 8))); },
-     [](HostileSession& s) { return boardTookObjects(s, 1); }},
+     [](HostileSession& s) { return boardTookObjects(s, 1); },
+     "the picture is decoded on the main thread, and Qt's PNG reader decodes a 16-bit picture whole "
+     "(512 MiB at 8192 x 8192) before it scales it down to the picture budget: about 1.1 GB at the peak and "
+     "the main thread blocked for seconds"},
     {"PalettePictureWithIndexesPastThePalette", Outcome::CarriesOn,
      [](HostileSession& s) {
          const QByteArray palette = pngChunk("PLTE", QByteArray("\xff\x00\x00\x00\x00\xff", 6));

@@ -103,7 +103,11 @@ QByteArray keyFrame320() {
     return shareFrame(deflated(plain), false);
 }
 
-void send(HostileSession& s, const QByteArray& bytes) { ASSERT_TRUE(s.peer().inject(selector::Main, bytes)); }
+// The bytes are built by now: the case's measures start here.
+void send(HostileSession& s, const QByteArray& bytes) {
+    s.startMeasuring();
+    ASSERT_TRUE(s.peer().inject(selector::Main, bytes));
+}
 
 const HostileCase kShareCases[] = {
     {"ZeroSizes", Outcome::CarriesOn,
