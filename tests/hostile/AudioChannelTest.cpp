@@ -97,7 +97,7 @@ const HostileCase kAudioCases[] = {
 
 class AudioChannel : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(AudioChannel, Case) { runHostileCase(GetParam(), true); }
+TEST_P(AudioChannel, Case) { runHostileCase(GetParam(), Channel::Audio); }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, AudioChannel, ::testing::ValuesIn(kAudioCases), caseName);
 

@@ -15,6 +15,8 @@ constexpr int kMaxBlockMs = 200;
 
 const QString kConnectionLostBox = QStringLiteral("automation: box \"Connection Lost\"");
 const QString kAudioLostLine = QStringLiteral("Your audio connection was lost.");
+const QString kVideoClosed =
+    QStringLiteral("automation: video window \"%1\" closed").arg(QString::fromLatin1(HostileSession::kPublisherName));
 
 // The audio reader still reads at frame boundaries: a frame past the channel's ceiling is seen as
 // one and ends the channel with its message.
@@ -28,11 +30,16 @@ std::string audioReaderInStep(HostileSession& s, qsizetype from) {
 
 }  // namespace
 
-void runHostileCase(const HostileCase& row, bool audio) {
+void runHostileCase(const HostileCase& row, Channel channel) {
+    const bool audio = channel == Channel::Audio;
     if (row.knownFault != nullptr && !qEnvironmentVariableIsSet("VELTRIN_HOSTILE_KNOWN_FAULTS"))
         GTEST_SKIP() << "known fault: " << row.knownFault;
     HostileSession s;
-    const std::string why = s.start(audio, row.outcome == Outcome::ConnectionLost);
+    HostileSession::Options options;
+    options.audio = audio;
+    options.reconnect = row.outcome == Outcome::ConnectionLost;
+    options.watchVideo = channel == Channel::Video;
+    const std::string why = s.start(options);
     ASSERT_TRUE(why.empty()) << why;
     s.startMeasuring();
     row.attack(s);
@@ -50,6 +57,14 @@ void runHostileCase(const HostileCase& row, bool audio) {
             const std::string inStep = audioReaderInStep(s, from);
             EXPECT_TRUE(inStep.empty()) << inStep;
         }
+        if (channel == Channel::Video) {
+            // The publisher's later frames are still decoded and shown upright.
+            const int before = s.lastUprightFrameSince(0);
+            const qsizetype now = s.logSize();
+            EXPECT_TRUE(waitUntil([&] { return s.lastUprightFrameSince(now) > before; }, 20s))
+                << "the video shows no later frame: " << s.logSince(from).toStdString();
+            EXPECT_FALSE(s.logSince(from).contains(kVideoClosed)) << "the video window closed";
+        }
         break;
     }
     case Outcome::ConnectionLost: {
@@ -62,6 +77,15 @@ void runHostileCase(const HostileCase& row, bool audio) {
         const std::string later = s.laterCommandsWork(30s);
         EXPECT_TRUE(later.empty()) << later;
         EXPECT_EQ(s.logSince(from).count(QStringLiteral("automation: box")), 1) << s.logSince(from).toStdString();
+        break;
+    }
+    case Outcome::VideoLost: {
+        EXPECT_TRUE(waitUntil([&] { return s.logSince(from).contains(kVideoClosed); }, 15s))
+            << s.logSince(from).toStdString();
+        EXPECT_EQ(s.logSince(from).count(kVideoClosed), 1);
+        const std::string later = s.laterCommandsWork(30s);
+        EXPECT_TRUE(later.empty()) << later;
+        EXPECT_FALSE(s.logSince(from).contains(QStringLiteral("automation: box"))) << s.logSince(from).toStdString();
         break;
     }
     case Outcome::AudioLost: {

@@ -14,7 +14,11 @@ enum class Outcome {
     CarriesOn,       // the bad frame is dropped (or read as far as it goes) and the session goes on
     ConnectionLost,  // the main connection ends with the one "Connection Lost" box; Reconnect works
     AudioLost,       // the audio channel ends with its one loss message; the main channel goes on
+    VideoLost,       // the watched video ends and its window closes; the main channel goes on
 };
+
+// The channel a table attacks, which decides what the client must have up before a row starts.
+enum class Channel { Main, Audio, Video };
 
 // One row of a channel's table: what the peer sends, what must follow, and a check of the row's
 // own once the common ones hold (empty answer: passed).
@@ -35,6 +39,6 @@ inline std::string caseName(const ::testing::TestParamInfo<HostileCase>& info) {
 // Runs one row against a fresh client and checks what every row must hold: no crash, less than
 // 200 MB of growth, the main thread never blocked for more than 200 ms, the expected message (or
 // none), and a later valid command answered.
-void runHostileCase(const HostileCase& row, bool audio);
+void runHostileCase(const HostileCase& row, Channel channel);
 
 }  // namespace veltrin::testing

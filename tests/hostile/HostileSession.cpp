@@ -26,7 +26,7 @@ long statusField(qint64 pid, const char* field) {
 
 }  // namespace
 
-std::string HostileSession::start(bool audio, bool reconnect) {
+std::string HostileSession::start(const Options& options) {
     server_ = std::make_unique<ServerProcess>();
     if (!server_->start(1, {QStringLiteral("--rooms"), writeTempFile(QString::fromLatin1(kTestRooms))}))
         return "server: " + server_->error().toStdString();
@@ -39,13 +39,21 @@ std::string HostileSession::start(bool audio, bool reconnect) {
     // measured here about what the client holds.
     client_.setEnvironment(QStringLiteral("ASAN_OPTIONS"),
                            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":quarantine_size_mb=16"));
-    if (reconnect) client_.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_RECONNECT"), QStringLiteral("1"));
+    if (options.reconnect) client_.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_RECONNECT"), QStringLiteral("1"));
+    if (options.watchVideo) {
+        client_.setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_WATCH"), QString::fromLatin1(kPublisherName));
+        publisher_ = std::make_unique<ClientProcess>();
+        publisher_->setSettings({QStringLiteral("VideoSelectedWebCam=test-pattern")});
+        publisher_->setEnvironment(QStringLiteral("VELTRIN_AUTOMATION_WEBCAM"), QStringLiteral("1"));
+        if (!publisher_->start({QStringLiteral("vcc8join://127.0.0.1:%1/student1/student1/1001").arg(server_->port())}))
+            return "the publisher did not start";
+    }
     const QString link = QStringLiteral("vcc8join://127.0.0.1:%1/teacher/teacher/1001").arg(peer_->port());
     if (!client_.start({link})) return "the client did not start";
     const bool joined = waitUntil(
         [&] { return peer_->sentCount(selector::Main, cmd::AfterJoin) > 0 || client_.hasExited(); }, 60s);
     if (!joined || client_.hasExited()) return "the client did not join: " + client_.log().toStdString();
-    if (audio) {
+    if (options.audio) {
         const bool up = waitUntil([&] {
             return client_.logContains(QStringLiteral("Init Audio: Result")) || client_.hasExited();
         }, 60s);
@@ -53,6 +61,12 @@ std::string HostileSession::start(bool audio, bool reconnect) {
         static const QRegularExpression playing(QStringLiteral("Init Audio: Result 0, .*AcmOut Device -?\\d+, Status 1"));
         if (!up || !playing.match(client_.log()).hasMatch() || peer_->latest(selector::Audio) == nullptr)
             return "the audio channel did not come up: " + client_.log().toStdString();
+    }
+    if (options.watchVideo) {
+        if (!waitUntil([&] { return lastUprightFrameSince(0) >= 0 || client_.hasExited(); }, 60s) ||
+            peer_->latest(selector::Video) == nullptr)
+            return "the client shows no video: " + client_.log().toStdString() + "\n---- publisher\n" +
+                   publisher_->log().toStdString();
     }
     // Whatever the client shows of its start is over before the case begins.
     if (!mainThreadAnswers()) return "no latency report: " + client_.log().toStdString();
@@ -80,6 +94,15 @@ int HostileSession::worstLatencyMsSince(qsizetype offset) {
     auto it = line.globalMatch(logSince(offset));
     while (it.hasNext()) worst = std::max(worst, it.next().captured(1).toInt());
     return worst;
+}
+
+int HostileSession::lastUprightFrameSince(qsizetype offset) {
+    const QRegularExpression line(QStringLiteral("automation: video window \"%1\" frame (\\d+) upright 1")
+                                      .arg(QString::fromLatin1(kPublisherName)));
+    int last = -1;
+    auto it = line.globalMatch(logSince(offset));
+    while (it.hasNext()) last = std::max(last, it.next().captured(1).toInt());
+    return last;
 }
 
 bool HostileSession::mainThreadAnswers(std::chrono::milliseconds timeout) {

@@ -26,10 +26,22 @@ public:
     HostileSession(const HostileSession&) = delete;
     HostileSession& operator=(const HostileSession&) = delete;
 
-    // Starts everything and waits until the client is in the room (and, with `audio`, until its
-    // audio channel is up with both devices). `reconnect` lets the client press Reconnect when a
-    // lost connection offers it. Answers an empty string or what went wrong.
-    std::string start(bool audio, bool reconnect);
+    struct Options {
+        // Wait until the audio channel is up with both devices.
+        bool audio = false;
+        // Let the client press Reconnect when a lost connection offers it.
+        bool reconnect = false;
+        // A second participant (straight to the server) publishes the test pattern, and the client
+        // watches it through the peer until its window has shown a frame.
+        bool watchVideo = false;
+    };
+    static constexpr const char* kPublisherName = "Sam Student";
+
+    // Starts everything and waits until the client is in the room as the options ask. Answers an
+    // empty string or what went wrong.
+    std::string start(const Options& options);
+    // The highest test-pattern frame number the watched window showed upright since `offset`.
+    int lastUprightFrameSince(qsizetype offset);
 
     HostilePeer& peer() { return *peer_; }
     ClientProcess& client() { return client_; }
@@ -69,6 +81,7 @@ private:
     std::unique_ptr<ServerProcess> server_;
     std::unique_ptr<HostilePeer> peer_;
     ClientProcess client_;
+    std::unique_ptr<ClientProcess> publisher_;
     QTemporaryDir alsa_;
     std::uint32_t nextMarker_ = 7000;
     qsizetype measuredFrom_ = 0;

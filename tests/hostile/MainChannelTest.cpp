@@ -189,7 +189,7 @@ const HostileCase kMainCases[] = {
 
 class MainChannel : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(MainChannel, Case) { runHostileCase(GetParam(), false); }
+TEST_P(MainChannel, Case) { runHostileCase(GetParam(), Channel::Main); }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, MainChannel, ::testing::ValuesIn(kMainCases), caseName);
 

@@ -152,7 +152,7 @@ const HostileCase kPictureCases[] = {
 
 class Pictures : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(Pictures, Case) { runHostileCase(GetParam(), false); }
+TEST_P(Pictures, Case) { runHostileCase(GetParam(), Channel::Main); }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Pictures, ::testing::ValuesIn(kPictureCases), caseName);
 

@@ -173,7 +173,7 @@ const HostileCase kShareCases[] = {
 
 class ScreenShare : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(ScreenShare, Case) { runHostileCase(GetParam(), false); }
+TEST_P(ScreenShare, Case) { runHostileCase(GetParam(), Channel::Main); }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, ScreenShare, ::testing::ValuesIn(kShareCases), caseName);
 
