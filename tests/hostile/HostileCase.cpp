@@ -51,7 +51,10 @@ void runHostileCase(const HostileCase& row, Channel channel) {
     case Outcome::CarriesOn: {
         const std::string later = s.laterCommandsWork(30s);
         EXPECT_TRUE(later.empty()) << later;
-        EXPECT_FALSE(s.logSince(from).contains(QStringLiteral("automation: box"))) << s.logSince(from).toStdString();
+        const QString expected = row.expectedBox ? QStringLiteral("automation: box \"%1\"").arg(QLatin1String(row.expectedBox)) : QString();
+        const QString since = s.logSince(from);
+        const auto boxes = since.count(QStringLiteral("automation: box"));
+        EXPECT_EQ(boxes, expected.isEmpty() ? 0 : since.count(expected)) << since.toStdString();
         if (audio) {
             EXPECT_FALSE(s.logSince(from).contains(kAudioLostLine)) << "the audio channel was lost";
             const std::string inStep = audioReaderInStep(s, from);

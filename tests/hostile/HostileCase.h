@@ -31,6 +31,9 @@ struct HostileCase {
     // text unless VELTRIN_HOSTILE_KNOWN_FAULTS is set, so that it shows in every run without
     // failing it.
     const char* knownFault = nullptr;
+    // The title of a box the row makes the client show on purpose (e.g. a request to open a file);
+    // any other box fails a row that must carry on.
+    const char* expectedBox = nullptr;
 };
 
 inline void PrintTo(const HostileCase& row, std::ostream* os) { *os << row.name; }

@@ -68,7 +68,9 @@ void HostilePeer::accept() {
         l.server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(l.server, &QTcpSocket::readyRead, this, [this, &l] { relayFromServer(l); });
         connect(l.client, &QTcpSocket::readyRead, this, [this, &l] { relayFromClient(l); });
-        connect(l.server, &QTcpSocket::disconnected, this, [&l] { l.client->disconnectFromHost(); });
+        connect(l.server, &QTcpSocket::disconnected, this, [this, &l] {
+            if (!(l.selector == selector::FileTransfer && downloads_)) l.client->disconnectFromHost();
+        });
         connect(l.client, &QTcpSocket::disconnected, this, [&l] {
             l.clientClosed = true;
             l.server->disconnectFromHost();
@@ -93,10 +95,6 @@ void HostilePeer::relayFromClient(Link& link) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(link.fromClient.constData()) + kVersionExchange;
         link.selector = (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
     }
-    if (link.selector == selector::FileTransfer) {
-        link.fromClient.clear();
-        return;
-    }
     // Drop the opening once, then whole frames.
     const std::int64_t opening = openingSize(link.selector);
     const std::int64_t consumedBefore = link.clientBytes - link.fromClient.size();
@@ -112,14 +110,27 @@ void HostilePeer::relayFromClient(Link& link) {
         const std::uint32_t firstInt =
             header.DataSize >= 4 ? loadInt(link.fromClient.constData() + TCommand::kSize) : 0xFFFFFFFFu;
         link.sent.push_back({header.CommandID, firstInt});
+        if (link.selector == selector::FileTransfer && header.CommandID == cmd::DownloadFile && downloads_) {
+            // The request's file-information record starts with its ID, then the name as a
+            // fixed-size string (length byte, then the bytes).
+            const QByteArray record = link.fromClient.mid(TCommand::kSize, static_cast<int>(header.DataSize));
+            const int length = record.size() > 4 ? static_cast<std::uint8_t>(record[4]) : 0;
+            ++downloadRequests_;
+            link.client->write(downloads_(record.mid(5, length)));
+            link.client->disconnectFromHost();
+        }
         link.fromClient.remove(0, static_cast<int>(whole));
     }
 }
 
 void HostilePeer::relayFromServer(Link& link) {
     link.fromServer += link.server->readAll();
-    // After the version answer the file channel is no longer framed.
+    // After the version answer the file channel is no longer framed; the test may answer it itself.
     if (link.selector == selector::FileTransfer && link.serverFrames > 0) {
+        if (downloads_) {
+            link.fromServer.clear();
+            return;
+        }
         toClient(link, std::exchange(link.fromServer, QByteArray()));
         return;
     }

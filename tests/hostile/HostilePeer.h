@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,12 @@ public:
     bool dribble(int selector, const QByteArray& bytes, int chunk, int intervalMs);
     bool dribbling(int selector);
 
+    // Answers the file channel in the server's place: for every download request (command 19) the
+    // client sends, `answer` gets the requested name and gives the bytes to send back, after which
+    // the connection is closed. The server's own answers on that channel are dropped.
+    void answerDownloads(std::function<QByteArray(const QByteArray& name)> answer) { downloads_ = std::move(answer); }
+    int downloadRequests() const { return downloadRequests_; }
+
     // How many frames with `command` (and, when given, payload starting with the int `firstInt`)
     // the client sent on the newest connection of the channel.
     int sentCount(int selector, std::uint16_t command) ;
@@ -75,6 +82,8 @@ private:
     void toClient(Link& link, const QByteArray& bytes);
     void dribbleStep(Link& link);
 
+    std::function<QByteArray(const QByteArray&)> downloads_;
+    int downloadRequests_ = 0;
     int serverPort_;
     QTcpServer listener_;
     std::vector<std::unique_ptr<Link>> links_;

@@ -35,6 +35,8 @@ public:
     bool hasExited() const { return process_.state() == QProcess::NotRunning; }
     int exitCode() const { return process_.exitCode(); }
     qint64 processId() const { return process_.processId(); }
+    // The client's home folder (its downloads go to Downloads in it).
+    QString homePath() const { return home_.path(); }
 
 private:
     QTemporaryDir home_;
