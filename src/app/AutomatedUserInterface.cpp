@@ -47,7 +47,7 @@ void AutomatedUserInterface::quit() {
 void startLatencyProbeFromEnvironment(QObject& owner) {
     if (!qEnvironmentVariableIsSet("VELTRIN_AUTOMATION_LATENCY")) return;
     constexpr qint64 kTickMs = 10;
-    constexpr qint64 kReportMs = 1000;
+    constexpr qint64 kReportMs = 250;
     auto* timer = new QTimer(&owner);
     timer->setTimerType(Qt::PreciseTimer);
     struct State {

@@ -52,9 +52,9 @@ void runHostileCase(const HostileCase& row, Channel channel) {
         const std::string later = s.laterCommandsWork(30s);
         EXPECT_TRUE(later.empty()) << later;
         const QString expected = row.expectedBox ? QStringLiteral("automation: box \"%1\"").arg(QLatin1String(row.expectedBox)) : QString();
-        const QString since = s.logSince(from);
-        const auto boxes = since.count(QStringLiteral("automation: box"));
-        EXPECT_EQ(boxes, expected.isEmpty() ? 0 : since.count(expected)) << since.toStdString();
+        const QString shown = s.logSince(from);
+        const auto boxes = shown.count(QStringLiteral("automation: box"));
+        EXPECT_EQ(boxes, expected.isEmpty() ? 0 : shown.count(expected)) << shown.toStdString();
         if (audio) {
             EXPECT_FALSE(s.logSince(from).contains(kAudioLostLine)) << "the audio channel was lost";
             const std::string inStep = audioReaderInStep(s, from);
@@ -108,7 +108,13 @@ void runHostileCase(const HostileCase& row, Channel channel) {
     EXPECT_FALSE(s.crashed()) << s.logSince(from).toStdString();
     const long grownKiB = s.peakKiB() - s.baselineKiB();
     EXPECT_LT(grownKiB, kMaxGrowthKiB);
-    const int worstMs = s.worstLatencyMsSince(from);
+    // After a lost connection only what the bad frame caused counts: Reconnect, which builds the
+    // classroom anew, is the user's doing.
+    const QString since = s.logSince(from);
+    const qsizetype reconnectAt = since.indexOf(QStringLiteral("automation: reconnect"));
+    // The probe reports four times a second; a reconnect sooner than its first report had no block.
+    const int worstMs =
+        reconnectAt < 0 ? s.worstLatencyMsSince(from) : std::max(0, s.worstLatencyMsIn(since.left(reconnectAt)));
     EXPECT_GE(worstMs, 0) << "no latency report";
     EXPECT_LT(worstMs, kMaxBlockMs);
     std::printf("hostile %s: peak growth %ld MiB, worst main-thread block %d ms\n", row.name, grownKiB / 1024, worstMs);

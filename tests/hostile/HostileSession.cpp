@@ -88,10 +88,10 @@ void HostileSession::startMeasuring() {
     resetPeak();
 }
 
-int HostileSession::worstLatencyMsSince(qsizetype offset) {
+int HostileSession::worstLatencyMsIn(const QString& log) {
     static const QRegularExpression line(QStringLiteral("automation: latency (\\d+) ms"));
     int worst = -1;
-    auto it = line.globalMatch(logSince(offset));
+    auto it = line.globalMatch(log);
     while (it.hasNext()) worst = std::max(worst, it.next().captured(1).toInt());
     return worst;
 }

@@ -61,7 +61,8 @@ public:
     QString logSince(qsizetype offset) { return client_.log().mid(offset); }
     qsizetype logSize() { return client_.log().size(); }
     // The worst lateness the latency probe reported in the log since `offset` (-1 without a report).
-    int worstLatencyMsSince(qsizetype offset);
+    int worstLatencyMsSince(qsizetype offset) { return worstLatencyMsIn(logSince(offset)); }
+    static int worstLatencyMsIn(const QString& log);
     // Waits until the probe has reported twice more from now on: the main thread serves its events.
     bool mainThreadAnswers(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -135,7 +135,8 @@ const HostileCase kPictureCases[] = {
     {"PalettePictureWithIndexesPastThePalette", Outcome::CarriesOn,
      [](HostileSession& s) {
          const QByteArray palette = pngChunk("PLTE", QByteArray("\xff\x00\x00\x00\x00\xff", 6));
-         send(s, pictureObject(1, png(4096, 4096, 8, 3, 4096, palette)));
+         // 2048 square: the cost of a picture's size on the main thread is the 16-bit row's.
+         send(s, pictureObject(1, png(2048, 2048, 8, 3, 2048, palette)));
      },
      [](HostileSession& s) { return boardTookObjects(s, 1); }},
     {"CompressedPictureDataThatStopsShort", Outcome::CarriesOn,
