@@ -35,6 +35,9 @@ if [ "${VELTRIN_SKIP_SANITIZERS:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 --timeout 900 -L unit
   stage_done "ASan tests"
+  # The real client, built with the same sanitizers, against the hostile-server suite.
+  scripts/hostile-asan.sh
+  stage_done "hostile ASan"
 fi
 
 if [ "${VELTRIN_SKIP_SANITIZERS:-0}" != "1" ] && [ "${VELTRIN_SKIP_TSAN:-0}" != "1" ]; then

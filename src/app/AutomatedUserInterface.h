@@ -2,6 +2,8 @@
 
 #include "core/UserInterface.h"
 
+class QObject;
+
 namespace veltrin {
 
 // The user interface of an unattended run (VELTRIN_AUTOMATION set): every box is written to the
@@ -24,5 +26,12 @@ public:
 private:
     int answer_;
 };
+
+// With VELTRIN_AUTOMATION_LATENCY set, a run measures how late its event loop serves a 10 ms timer
+// and logs the worst lateness of every quarter of a second: "automation: latency 3 ms". Time the
+// main thread only waited for a processor is not counted, so a busy test machine does not show as
+// a blocked client. A test reads from it the longest time the main thread was kept from its
+// events; lines that stop coming mean the loop is blocked right now.
+void startLatencyProbeFromEnvironment(QObject& owner);
 
 }  // namespace veltrin

@@ -31,6 +31,7 @@
 #include "audio/PortAudioSystem.h"
 #include "classroom/audio/AudioFeature.h"
 #include "classroom/browser/WebEngineView.h"
+#include "classroom/chat/ChatLogModel.h"
 #include "classroom/chat/TextChat.h"
 #include "classroom/video/VideoWindow.h"
 #include "classroom/whiteboard/WhiteboardFeature.h"
@@ -164,8 +165,13 @@ void observeForAutomation(veltrin::ClassroomViewController& classroom) {
     QObject::connect(&panel, &veltrin::ClassroomSidePanel::chatLineAdded, &panel, [&panel] {
         if (panel.chat().chatLog().empty()) return;
         const veltrin::TTextMessage& line = panel.chat().chatLog().back();
-        const QString text = QString::fromStdString(line.Text).trimmed().replace(QLatin1Char('\n'), QLatin1String("\\n"));
-        veltrin::logf("automation: chat %s: %s", line.NameToUse.c_str(), qPrintable(text));
+        // As much as a row shows: a hostile peer's megabyte names would otherwise cost the log, not the chat.
+        const QString name = QString::fromStdString(line.NameToUse).left(veltrin::ChatRowLimits::kNameCharacters);
+        const QString text = QString::fromStdString(line.Text)
+                                 .left(veltrin::ChatRowLimits::kMessageCharacters)
+                                 .trimmed()
+                                 .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        veltrin::logf("automation: chat %s: %s", qPrintable(name), qPrintable(text));
     });
     // The title label (where a recording's player shows its status) and the board's object count
     // as they change: "title Reached the end.", "board objects 1 last type 3".
@@ -370,6 +376,7 @@ int main(int argc, char** argv) {
         automated = std::make_unique<veltrin::AutomatedUserInterface>(*answer);
         options.ui = automated.get();
     }
+    veltrin::startLatencyProbeFromEnvironment(app);
     auto delegateOwner = std::make_unique<veltrin::AppDelegate>(std::move(options));
     veltrin::AppDelegate& delegate = *delegateOwner;
     QObject::connect(&instance, &veltrin::SingleInstance::argumentReceived, &delegate,

@@ -6,7 +6,11 @@
 
 namespace veltrin::testing {
 
-QString clientExecutable() { return QStringLiteral(VELTRIN_CLIENT_PATH); }
+QString clientExecutable() {
+    // Another build of the client (e.g. with sanitizers) in place of the one built beside the tests.
+    const QString other = qEnvironmentVariable("VELTRIN_CLIENT");
+    return other.isEmpty() ? QStringLiteral(VELTRIN_CLIENT_PATH) : other;
+}
 
 ClientProcess::ClientProcess() { process_.setProcessChannelMode(QProcess::MergedChannels); }
 

@@ -36,6 +36,9 @@ public:
     // The client's home folder (its Downloads folder is in there).
     QString home() const { return home_.path(); }
     int exitCode() const { return process_.exitCode(); }
+    qint64 processId() const { return process_.processId(); }
+    // The client's home folder (its downloads go to Downloads in it).
+    QString homePath() const { return home_.path(); }
 
 private:
     QTemporaryDir home_;
