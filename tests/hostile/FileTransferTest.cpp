@@ -16,7 +16,6 @@ using namespace std::chrono_literals;
 namespace veltrin::testing {
 namespace {
 
-QByteArray bytesOf(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 // The host's "open this document" (from the client's own user, whom it knows by name), for a
 // library file of that name. The name goes into a fixed-size field as raw bytes.

@@ -91,6 +91,17 @@ private:
 
 // A command frame with its payload, as the server would send it (DataSize is the payload's size
 // unless `dataSize` says otherwise).
+// Little-endian fields and wire bytes for building frames by hand.
+inline QByteArray le32(std::uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+inline QByteArray le16(std::uint16_t v) { return le32(v).left(2); }
+inline QByteArray bytesOf(const std::vector<std::uint8_t>& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
 QByteArray frame(std::uint16_t command, std::uint32_t userId, const QByteArray& payload = {}, std::uint16_t result = 0);
 QByteArray frameWithSize(std::uint16_t command, std::uint32_t userId, std::uint32_t dataSize, const QByteArray& payload);
 

@@ -15,14 +15,7 @@ namespace {
 
 constexpr std::uint32_t kOther = HostileSession::kOtherUid;
 
-QByteArray le32(std::uint32_t v) {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-QByteArray le16(std::uint16_t v) { return le32(v).left(2); }
 
-QByteArray bytesOf(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 // A text message record with the size word and the text bytes as given (UTF-16LE, whatever they
 // hold), then the two-byte terminator and the reserved byte.

@@ -23,11 +23,6 @@ QByteArray be32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
     return b;
 }
-QByteArray le32(std::uint32_t v) {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
 
 QByteArray pngChunk(const char* type, const QByteArray& data) {
     const QByteArray typed = QByteArray(type, 4) + data;

@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::uint32_t kOther = HostileSession::kOtherUid;
 
-QByteArray le32(std::uint32_t v) {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-QByteArray bytesOf(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 QByteArray shareStart(std::uint32_t width, std::uint32_t height, std::uint8_t pixelFormat = 6, std::int32_t pieces = 5) {
     TAppShareStruct share;

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::uint32_t kOther = HostileSession::kOtherUid;
 
-QByteArray le32(std::uint32_t v) {
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
 
 // A video frame as the server relays it: the 13-byte frame packet and the data, whose size the
 // packet declares as `declared` (the data's own size unless given).
