@@ -88,6 +88,11 @@ TEST_F(RecordingEndToEnd, ARecordedLessonPlaysBackFromItsLinkAndFromTheFile) {
 
     QTemporaryDir recordings;
     ASSERT_TRUE(recordings.isValid());
+    // To look at the lesson afterwards: the recording stays, and its folder is printed.
+    if (qEnvironmentVariableIsSet("VELTRIN_KEEP_RECORDING")) {
+        recordings.setAutoRemove(false);
+        std::printf("recording kept in %s\n", qPrintable(recordings.path()));
+    }
     ServerProcess server;
     ASSERT_TRUE(server.start(1, {QStringLiteral("--rooms"), writeTempFile(QString::fromLatin1(kTestRooms)),
                                  QStringLiteral("--recordings"), recordings.path(), QStringLiteral("--http"),
