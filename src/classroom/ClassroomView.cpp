@@ -225,6 +225,8 @@ void ClassroomView::setPlaybackMode(bool playback) {
                       C::MyWebcam, C::Polling, C::Notes, C::Breakout, C::RecorderStartStop, C::ClearMotions,
                       C::ScreenShare})
         setControlVisible(c, !playback);
+    // The recorder's Pause shows only while a recording runs, which a played recording never starts.
+    if (playback) setControlVisible(C::RecorderPause, false);
     setControlVisible(C::PlayPause, playback);
     positionAction_->setVisible(playback);
     status_->setVisible(!playback);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListView>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,18 @@ TEST_F(PlaybackClassroom, ARecordingFilePlaysItsChatAndBoardToTheEnd) {
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), bytesOf(recording));
     EXPECT_TRUE(shell.ui.boxes.empty());
+    // The player's controls are shown; the recorder's are not.
+    // A tool bar shows its buttons through their actions.
+    const auto shown = [](QToolButton* b) {
+        auto* bar = qobject_cast<QToolBar*>(b->parentWidget());
+        if (bar == nullptr) return !b->isHidden();
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == b) return a->isVisible();
+        return false;
+    };
+    EXPECT_TRUE(shown(playPause()));
+    for (const auto control : {ClassroomControl::RecorderStartStop, ClassroomControl::RecorderPause})
+        EXPECT_FALSE(shown(view().button(control))) << static_cast<int>(control);
 }
 
 // The process's resident memory in bytes.
