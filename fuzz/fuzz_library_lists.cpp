@@ -60,7 +60,10 @@ public:
     void Safe_DisplayDocOpenRequest(const std::string& fileName, int, const std::string& details) override {
         fuzz::check(fileName.size() <= 200 && details.size() <= 200);
     }
-    void Safe_NavigateToUrl(const std::string& url, int) override { fuzz::check(url.size() <= 250); }
+    bool Safe_NavigateToUrl(const std::string& url, int) override {
+        fuzz::check(url.size() <= 250);
+        return true;
+    }
     bool Safe_GetNoticeSetting(NoticeSetting) override { return true; }
     void Safe_DisplayToast(const std::string& text, double) override { fuzz::check(!text.empty()); }
     void Safe_PlaySound(const std::string&) override {}
